@@ -1,0 +1,24 @@
+# Writes a C++ source that holds the bytes of INPUT as a function returning them.
+#   cmake -DINPUT=<file> -DOUTPUT=<file.cpp> -DNAMESPACE=<ns> -DFUNCTION=<name> -P EmbedResource.cmake
+file(READ "${INPUT}" hex HEX)
+string(LENGTH "${hex}" hex_length)
+math(EXPR size "${hex_length} / 2")
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n  " bytes "${bytes}")
+file(WRITE "${OUTPUT}.tmp"
+"// Generated at build time from ${INPUT}; do not edit.
+#include <cstddef>
+#include <string_view>
+
+namespace ${NAMESPACE} {
+namespace {
+constexpr char kBytes[${size} + 1] = {
+  ${bytes}0};
+}  // namespace
+
+std::string_view ${FUNCTION}() { return std::string_view(kBytes, ${size}); }
+
+}  // namespace ${NAMESPACE}
+")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace com::corvanta::upload::client {
+
+// Paths as the uploader takes them from its command line.
+//
+// The text of an argument is tidied the same way on every platform: every run of "/"
+// becomes one "/", and a trailing "/" is dropped (the root "/" stays "/"). "." and ".."
+// stay as they are: nothing is resolved, so what the user typed is what every line
+// of output shows. Stateless; safe to call from any thread.
+class CommandLinePath {
+ public:
+  CommandLinePath() = delete;
+
+  // The path made from the text of one argument.
+  static std::filesystem::path fromArgument(std::string_view text);
+
+  // True when the path names an existing entry of any kind. Symbolic links are
+  // followed; a path that cannot be reached (a missing element on the way, a broken
+  // link, a directory without search permission) counts as missing.
+  static bool exists(const std::filesystem::path& path);
+
+  // The absolute form: a relative path is put behind the working directory and a "/",
+  // without resolving "." or "..".
+  static std::string absoluteText(const std::filesystem::path& path);
+
+  // The last element of the path, or nothing for the root directory.
+  static std::optional<std::string> lastElement(const std::filesystem::path& path);
+
+  // The path to hand to system calls: the empty path stands for the working directory.
+  static std::filesystem::path forSystem(const std::filesystem::path& path);
+};
+
+}  // namespace com::corvanta::upload::client
