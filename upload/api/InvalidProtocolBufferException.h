@@ -25,6 +25,14 @@ class InvalidProtocolBufferException : public std::runtime_error {
  public:
   explicit InvalidProtocolBufferException(const std::string& description);
 
+  // An error that already carries its unfinished message, for a caller that refuses
+  // a message after decoding it (for example one that stopped at an end-group tag).
+  template <class T>
+  InvalidProtocolBufferException(const std::string& description, T unfinishedMessage)
+      : std::runtime_error(description) {
+    setUnfinishedMessage(std::move(unfinishedMessage));
+  }
+
   // The errors of the usual kinds of malformed input, each with its fixed text.
   static InvalidProtocolBufferException truncatedMessage();
   static InvalidProtocolBufferException negativeSize();
