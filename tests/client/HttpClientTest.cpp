@@ -1,0 +1,352 @@
+#include "upload/client/HttpClient.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "tests/support/ManualClock.h"
+#include "tests/support/PatternInputStream.h"
+#include "tests/support/RawHttpServer.h"
+#include "tests/support/TempDir.h"
+#include "upload/client/HttpException.h"
+#include "upload/client/Uploader.h"
+
+namespace com::corvanta::upload::client {
+namespace {
+
+using test::PatternInputStream;
+using test::RawHttpServer;
+
+const std::string kOk = RawHttpServer::reply("HTTP/1.1 200 OK");
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The cause nested in `e`, or null.
+std::exception_ptr causeOf(const std::exception& e) {
+  try {
+    std::rethrow_if_nested(e);
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(path_, std::ios::binary) << PatternInputStream::text(0, kFileSize);
+  }
+
+  // A PUT of a pattern stream whose use ends up in log_.
+  HttpRequest patternPut(const std::string& url, PatternInputStream::Script script,
+                         std::int64_t declared) {
+    return HttpRequest::put(
+        url, RequestBody(std::make_unique<PatternInputStream>(script, log_), declared));
+  }
+
+  // What an HttpException carried.
+  struct Failure {
+    std::string message;
+    std::exception_ptr cause;
+    std::size_t suppressed = 0;
+  };
+
+  // Executes `request`, which must fail with an HttpException, and returns the failure.
+  Failure executeFailing(HttpRequest& request) {
+    try {
+      client_.execute(request);
+    } catch (const HttpException& e) {
+      return Failure{e.what(), causeOf(e), e.suppressed().size()};
+    }
+    throw std::logic_error("the request did not fail");
+  }
+
+  static constexpr std::int64_t kFileSize = 100000;
+  test::TempDir dir_;
+  std::filesystem::path path_ = dir_.path() / "data.bin";
+  std::shared_ptr<test::ManualClock> clock_ = std::make_shared<test::ManualClock>();
+  std::ostringstream out_;
+  Uploader uploader_{clock_, out_};
+  std::shared_ptr<PatternInputStream::Log> log_ = std::make_shared<PatternInputStream::Log>();
+  HttpClient client_;
+};
+
+TEST_F(HttpClientTest, SendsTheRangeOfTheFileWithItsLengthAndType) {
+  RawHttpServer server(RawHttpServer::answerEach(kOk));
+  const std::string target = "/bucket/part-1?X-Signature=a%2Fb&partNumber=1";
+  auto request = HttpRequest::put(server.url(target), uploader_.newBody(path_, 1234, 50000));
+
+  const HttpResponse response = client_.execute(request);
+
+  EXPECT_EQ(response.statusCode(), 200);
+  EXPECT_EQ(response.statusLine(), "HTTP/1.1 200 OK");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& put = requests[0];
+  EXPECT_EQ(put.requestLine(), "PUT " + target + " HTTP/1.1");
+  EXPECT_EQ(put.header("Host"), "127.0.0.1:" + std::to_string(server.port()));
+  EXPECT_EQ(put.header("Content-Length"), "50000");
+  EXPECT_EQ(put.header("Content-Type"), "application/octet-stream");
+  EXPECT_EQ(put.header("Expect"), std::nullopt);
+  EXPECT_EQ(put.header("Transfer-Encoding"), std::nullopt);
+  EXPECT_EQ(put.body, PatternInputStream::text(1234, 50000));
+  // The body was closed once, after it was sent.
+  EXPECT_EQ(out_.str(), "\t\t48.8kb @ 48.8kb/s\n");
+  EXPECT_TRUE(server.handlerFailures().empty());
+}
+
+TEST_F(HttpClientTest, ReusesTheConnectionForTheNextPart) {
+  RawHttpServer server(RawHttpServer::answerEach(kOk));
+  for (int part = 0; part < 2; ++part) {
+    auto request = HttpRequest::put(server.url("/p" + std::to_string(part)),
+                                    uploader_.newBody(path_, part * 1000, 1000));
+    EXPECT_EQ(client_.execute(request).statusCode(), 200);
+  }
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].connection, 0);
+  EXPECT_EQ(requests[1].body, PatternInputStream::text(1000, 1000));
+  EXPECT_EQ(server.connectionCount(), 1);
+}
+
+TEST_F(HttpClientTest, ReadsTheBodyOnlyInChunksOfAtMost4096Bytes) {
+  // 20000 is no multiple of 4096, so chunks also straddle libcurl's buffer.
+  for (const std::int64_t bufferSize : {20000, 512 * 1024}) {
+    *log_ = {};
+    HttpClient::Options options;
+    options.uploadBufferSize = bufferSize;
+    HttpClient client(options);
+    RawHttpServer server(RawHttpServer::answerEach(kOk));
+    const std::int64_t length = 100 * 4096 + 123;
+    auto request = patternPut(server.url("/p"), PatternInputStream::Script(length), length);
+
+    EXPECT_EQ(client.execute(request).statusCode(), 200);
+
+    std::vector<std::int64_t> expected;
+    for (std::int64_t left = length; left > 0; left -= 4096)
+      expected.push_back(std::min<std::int64_t>(left, 4096));
+    EXPECT_EQ(log_->reads, expected) << bufferSize;
+    EXPECT_EQ(log_->singleByteReads, 0);
+    EXPECT_EQ(log_->closes, 1);
+    EXPECT_EQ(server.requests().at(0).body, PatternInputStream::text(0, length));
+  }
+}
+
+TEST_F(HttpClientTest, EmptyBodyIsNeverRead) {
+  RawHttpServer server(RawHttpServer::answerEach(kOk));
+  auto request = patternPut(server.url("/p"), PatternInputStream::Script(10), 0);
+  EXPECT_EQ(client_.execute(request).statusCode(), 200);
+  EXPECT_TRUE(log_->reads.empty());
+  EXPECT_EQ(log_->singleByteReads, 0);
+  EXPECT_EQ(log_->closes, 1);
+  EXPECT_EQ(server.requests().at(0).header("Content-Length"), "0");
+}
+
+TEST_F(HttpClientTest, StatusLineOfTheFinalAnswer) {
+  struct Case {
+    std::string answer;  // everything the server writes
+    int code;
+    std::string statusLine;
+  };
+  const std::vector<Case> cases = {
+      {kOk, 200, "HTTP/1.1 200 OK"},
+      {RawHttpServer::reply("HTTP/1.1 200"), 200, "HTTP/1.1 200 "},
+      {RawHttpServer::reply("HTTP/1.1 200 "), 200, "HTTP/1.1 200 "},
+      {RawHttpServer::reply("HTTP/1.1 201 Created"), 201, "HTTP/1.1 201 Created"},
+      {RawHttpServer::reply("HTTP/1.1 204 No Content"), 204, "HTTP/1.1 204 No Content"},
+      {RawHttpServer::reply("HTTP/1.1 403 Forbidden", "<Error>denied</Error>"), 403,
+       "HTTP/1.1 403 Forbidden"},
+      {RawHttpServer::reply("HTTP/1.1 503 Slow  Down "), 503, "HTTP/1.1 503 Slow  Down "},
+      {RawHttpServer::reply("HTTP/1.0 500 Internal Server Error"), 500,
+       "HTTP/1.0 500 Internal Server Error"},
+      // Interim answers are skipped.
+      {"HTTP/1.1 100 Continue\r\n\r\n" + kOk, 200, "HTTP/1.1 200 OK"},
+      {"HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" +
+           RawHttpServer::reply("HTTP/1.1 404 Not Found"),
+       404, "HTTP/1.1 404 Not Found"},
+  };
+  for (const auto& c : cases) {
+    *log_ = {};
+    RawHttpServer server(RawHttpServer::answerEach(c.answer));
+    auto request = patternPut(server.url("/p"), PatternInputStream::Script(5000), 5000);
+    const HttpResponse response = client_.execute(request);
+    EXPECT_EQ(response.statusCode(), c.code) << c.statusLine;
+    EXPECT_EQ(response.statusLine(), c.statusLine);
+    EXPECT_EQ(log_->closes, 1) << c.statusLine;
+  }
+}
+
+TEST_F(HttpClientTest, AnswerBeforeTheBodyEndsTheRequest) {
+  RawHttpServer server([](RawHttpServer::Connection& connection) {
+    connection.readHead();
+    connection.write(RawHttpServer::reply("HTTP/1.1 413 Payload Too Large"));
+    connection.readToEnd();
+  });
+  const std::int64_t length = 64 * 1024 * 1024;
+  auto request = patternPut(server.url("/p"), PatternInputStream::Script(length), length);
+  const HttpResponse response = client_.execute(request);
+  EXPECT_EQ(response.statusLine(), "HTTP/1.1 413 Payload Too Large");
+  EXPECT_EQ(log_->closes, 1);
+}
+
+TEST_F(HttpClientTest, ServerClosingMidBodyFailsTheRequest) {
+  RawHttpServer server([](RawHttpServer::Connection& connection) {
+    connection.readHead();
+    connection.readBody(1000);
+    connection.close();
+  });
+  const std::int64_t length = 64 * 1024 * 1024;
+  auto request = patternPut(server.url("/p?secret=1"), PatternInputStream::Script(length), length);
+  const Failure failure = executeFailing(request);
+  EXPECT_NE(failure.message.find("PUT http://127.0.0.1"), std::string::npos) << failure.message;
+  EXPECT_EQ(failure.message.find("secret"), std::string::npos) << failure.message;
+  EXPECT_EQ(log_->closes, 1);
+}
+
+TEST_F(HttpClientTest, BodyShorterThanDeclaredFailsTheRequest) {
+  RawHttpServer server([](RawHttpServer::Connection& connection) {
+    // Waits for the declared bytes: only the client giving up ends this.
+    if (auto head = connection.readHead()) connection.readToEnd();
+  });
+  // The range reaches 5000 bytes past the end of the file.
+  auto request =
+      HttpRequest::put(server.url("/p"), uploader_.newBody(path_, kFileSize - 5000, 10000));
+  const Failure failure = executeFailing(request);
+  EXPECT_EQ(failure.message,
+            "The request body of PUT " + server.url("/p") + " ended after 5000 of its 10000 bytes");
+  EXPECT_EQ(out_.str(), "\t\t4.8kb @ 4.8kb/s\n");
+}
+
+TEST_F(HttpClientTest, FailingBodyFailsTheRequestWithTheCause) {
+  struct Case {
+    PatternInputStream::Script script;
+    std::string message;
+    std::size_t suppressed;
+  };
+  const std::vector<Case> cases = {
+      {PatternInputStream::Script(50000).withReadFailureAt(10000),
+       "Failed to send the request body of PUT ", 0},
+      {PatternInputStream::Script(50000).withReadFailureAt(10000).withCloseFailure(),
+       "Failed to send the request body of PUT ", 1},
+      {PatternInputStream::Script(50000).withCloseFailure(),
+       "Failed to close the request body of PUT ", 0},
+  };
+  RawHttpServer server([](RawHttpServer::Connection& connection) {
+    if (connection.readRequest()) connection.write(kOk);
+  });
+  for (const auto& c : cases) {
+    *log_ = {};
+    auto request = patternPut(server.url("/p"), c.script, 50000);
+    const Failure failure = executeFailing(request);
+    EXPECT_EQ(failure.message, c.message + server.url("/p"));
+    EXPECT_EQ(failure.suppressed, c.suppressed) << failure.message;
+    ASSERT_TRUE(failure.cause) << failure.message;
+    try {
+      std::rethrow_exception(failure.cause);
+    } catch (const std::system_error& cause) {
+      EXPECT_EQ(cause.code(), std::errc::io_error);
+    }
+    EXPECT_EQ(log_->closes, 1);
+  }
+}
+
+TEST_F(HttpClientTest, UrlsOtherThanHttpOrHttpsAreRefusedUntouched) {
+  RawHttpServer server(RawHttpServer::answerEach(kOk));
+  const auto local = dir_.path() / "target.bin";
+  std::ofstream(local, std::ios::binary) << "original";
+  const std::string hostPort = "127.0.0.1:" + std::to_string(server.port());
+  const std::vector<std::string> urls = {
+      "file://" + local.string() + "?secret=1",
+      "FILE://" + local.string(),
+      "ftp://" + hostPort + "/p?secret=1",
+      "gopher://" + hostPort + "/p",
+      "dict://" + hostPort + "/p",
+      "scp://" + hostPort + "/p",
+      "localhost:" + std::to_string(server.port()) + "/p?secret=1",
+      "//" + hostPort + "/p?secret=1",
+      "p?secret=1",
+      "http:/p?secret=1",
+      "https:///p?secret=1",
+  };
+  for (const auto& url : urls) {
+    *log_ = {};
+    auto request = patternPut(url, PatternInputStream::Script(100), 100);
+    const Failure failure = executeFailing(request);
+    EXPECT_EQ(failure.message.find("secret"), std::string::npos) << failure.message;
+    EXPECT_TRUE(log_->reads.empty()) << url;
+    EXPECT_EQ(log_->singleByteReads, 0) << url;
+  }
+  EXPECT_EQ(readFile(local), "original");
+  EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST_F(HttpClientTest, InvalidUrlFailsWhenTheRequestIsMade) {
+  for (const std::string url : {"http://127.0.0.1/a b", "http://127.0.0.1/a\r\nX-Injected: 1"}) {
+    EXPECT_THROW(patternPut(url, PatternInputStream::Script(10), 10), std::invalid_argument) << url;
+  }
+  EXPECT_TRUE(log_->reads.empty());
+  EXPECT_EQ(log_->closes, 0);
+}
+
+TEST_F(HttpClientTest, RefusedConnectionFailsWithoutTheQuery) {
+  // A bound socket that does not listen: connecting to it is refused, and the port cannot
+  // be taken by anyone else meanwhile.
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/p";
+
+  auto request = HttpRequest::put(base + "?X-Signature=topsecret", uploader_.newBody(path_, 0, 10));
+  const Failure failure = executeFailing(request);
+  ::close(fd);
+
+  const std::string& message = failure.message;
+  EXPECT_TRUE(message.starts_with("PUT " + base + " failed: ")) << message;
+  EXPECT_EQ(message.find("topsecret"), std::string::npos) << message;
+  EXPECT_EQ(out_.str(), "\t\t0b @ 0b/s\n");
+}
+
+TEST_F(HttpClientTest, IgnoresProxySettingsOfTheEnvironment) {
+  RawHttpServer server(RawHttpServer::answerEach(kOk));
+  // A proxy that would refuse every connection.
+  const char* names[] = {"http_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"};
+  for (const char* name : names) ::setenv(name, "http://127.0.0.1:1", 1);
+  HttpClient client;
+  auto request = patternPut(server.url("/p"), PatternInputStream::Script(10), 10);
+  const int code = client.execute(request).statusCode();
+  for (const char* name : names) ::unsetenv(name);
+  EXPECT_EQ(code, 200);
+}
+
+TEST_F(HttpClientTest, LongResponseBodyIsNotDrained) {
+  HttpClient::Options options;
+  options.maxDrainedResponseBytes = 1000;
+  HttpClient client(options);
+  RawHttpServer server(RawHttpServer::answerEach(
+      RawHttpServer::reply("HTTP/1.1 400 Bad Request", std::string(200000, 'x'))));
+  auto request = patternPut(server.url("/p"), PatternInputStream::Script(10), 10);
+  EXPECT_EQ(client.execute(request).statusLine(), "HTTP/1.1 400 Bad Request");
+}
+
+}  // namespace
+}  // namespace com::corvanta::upload::client

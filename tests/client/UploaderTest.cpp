@@ -1,0 +1,124 @@
+#include "upload/client/Uploader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "tests/support/ManualClock.h"
+#include "tests/support/PatternInputStream.h"
+#include "tests/support/TempDir.h"
+
+namespace com::corvanta::upload::client {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PatternInputStream;
+
+// Reads the whole stream in 4096-byte chunks.
+std::string readAll(InputStream& in) {
+  std::string text;
+  std::vector<std::byte> buffer(4096);
+  for (std::int64_t got; (got = in.read(buffer)) != -1;) {
+    text.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+class UploaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(path_, std::ios::binary) << PatternInputStream::text(0, kFileSize);
+  }
+
+  static constexpr std::int64_t kFileSize = 10000;
+  test::TempDir dir_;
+  std::filesystem::path path_ = dir_.path() / "data.bin";
+  std::shared_ptr<test::ManualClock> clock_ = std::make_shared<test::ManualClock>(7);
+  std::ostringstream out_;
+  Uploader uploader_{clock_, out_};
+};
+
+TEST_F(UploaderTest, BodyIsTheRangeOfTheFileWithOneLineAtTheClose) {
+  struct Case {
+    std::int64_t start;
+    std::int64_t length;
+    std::int64_t delivered;  // fewer than length where the range reaches past the end
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {1000, 3000, 3000, "\t\t2.9kb @ 2.9kb/s\n"},
+      {0, kFileSize, kFileSize, "\t\t9.7kb @ 9.7kb/s\n"},
+      {9000, 3000, 1000, "\t\t1000b @ 1000b/s\n"},
+      {kFileSize, 10, 0, "\t\t0b @ 0b/s\n"},
+      {kFileSize + 5000, 10, 0, "\t\t0b @ 0b/s\n"},
+      {500, 0, 0, "\t\t0b @ 0b/s\n"},
+  };
+  for (const auto& c : cases) {
+    RequestBody body = uploader_.newBody(path_, c.start, c.length);
+    EXPECT_EQ(body.contentLength(), c.length);
+    EXPECT_EQ(body.contentType(), "application/octet-stream");
+    const auto content = body.takeContent();
+    EXPECT_EQ(readAll(*content), PatternInputStream::text(c.start, c.delivered)) << c.start;
+    EXPECT_EQ(out_.str(), "");
+    content->close();
+    EXPECT_EQ(out_.str(), c.line) << c.start;
+    out_.str("");
+  }
+}
+
+TEST_F(UploaderTest, ClockStartsWhenTheBodyIsMade) {
+  RequestBody body = uploader_.newBody(path_, 0, 4096);
+  clock_->advance(2s);
+  const auto content = body.takeContent();
+  readAll(*content);
+  content->close();
+  EXPECT_EQ(out_.str(), "\t\t4kb @ 2kb/s\n");
+}
+
+TEST_F(UploaderTest, FileThatCannotBeOpenedFailsWithThePathAndTheCause) {
+  const auto missing = dir_.path() / "missing.bin";
+  try {
+    uploader_.newBody(missing, 0, 10);
+    FAIL() << "a missing file made a body";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Failed to upload " + missing.string());
+    try {
+      std::rethrow_if_nested(e);
+      FAIL() << "no cause attached";
+    } catch (const std::system_error& cause) {
+      EXPECT_EQ(cause.code(), std::errc::no_such_file_or_directory);
+    }
+  }
+}
+
+TEST_F(UploaderTest, NegativeStartOrLengthIsAnInvalidArgument) {
+  struct Case {
+    std::int64_t start;
+    std::int64_t length;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {0, -1, "limit must be non-negative"},
+      {-1, 10, "read position must be non-negative"},
+  };
+  for (const auto& c : cases) {
+    try {
+      uploader_.newBody(path_, c.start, c.length);
+      ADD_FAILURE() << "made a body at " << c.start << " of " << c.length;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  EXPECT_EQ(out_.str(), "");
+}
+
+}  // namespace
+}  // namespace com::corvanta::upload::client

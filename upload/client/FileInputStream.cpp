@@ -1,0 +1,99 @@
+#include "upload/client/FileInputStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+
+namespace com::corvanta::upload::client {
+namespace {
+
+[[noreturn]] void throwErrno(const char* what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+}  // namespace
+
+FileInputStream::FileInputStream(const std::filesystem::path& path)
+    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  if (fd_ < 0) throwErrno("cannot open the file for reading");
+}
+
+FileInputStream::~FileInputStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void FileInputStream::position(std::int64_t offset) {
+  if (offset < 0) throw std::invalid_argument("read position must be non-negative");
+  if (::lseek(openDescriptor(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    throwErrno("cannot set the read position");
+  }
+}
+
+int FileInputStream::read() {
+  std::byte one{};
+  const std::int64_t got = read(std::span(&one, 1));
+  return got <= 0 ? -1 : static_cast<int>(one);
+}
+
+std::int64_t FileInputStream::read(std::span<std::byte> into) {
+  const int fd = openDescriptor();
+  if (into.empty()) return 0;
+  const std::size_t want =
+      std::min(into.size(), static_cast<std::size_t>(std::numeric_limits<ssize_t>::max()));
+  ssize_t got = 0;
+  do {
+    got = ::read(fd, into.data(), want);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) throwErrno("cannot read the file");
+  return got == 0 ? -1 : static_cast<std::int64_t>(got);
+}
+
+std::int64_t FileInputStream::skip(std::int64_t n) {
+  if (n <= 0) return 0;
+  const std::int64_t at = currentPosition();
+  const std::int64_t left = fileSize() - at;
+  if (left <= 0) return 0;
+  const std::int64_t step = std::min(n, left);
+  if (::lseek(fd_, static_cast<off_t>(at + step), SEEK_SET) < 0) {
+    throwErrno("cannot set the read position");
+  }
+  return step;
+}
+
+std::int64_t FileInputStream::available() {
+  return std::max<std::int64_t>(0, fileSize() - currentPosition());
+}
+
+void FileInputStream::close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  // Linux releases the descriptor even when close reports an error, so it must never
+  // be closed a second time.
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) throwErrno("cannot close the file");
+}
+
+int FileInputStream::openDescriptor() const {
+  if (fd_ < 0) throw std::system_error(EBADF, std::generic_category(), "the file is closed");
+  return fd_;
+}
+
+std::int64_t FileInputStream::currentPosition() const {
+  const off_t at = ::lseek(openDescriptor(), 0, SEEK_CUR);
+  if (at < 0) throwErrno("cannot read the read position");
+  return at;
+}
+
+std::int64_t FileInputStream::fileSize() const {
+  struct stat info {};
+  if (::fstat(openDescriptor(), &info) != 0) throwErrno("cannot read the file's size");
+  return info.st_size;
+}
+
+}  // namespace com::corvanta::upload::client

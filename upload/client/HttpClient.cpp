@@ -1,0 +1,362 @@
+#include "upload/client/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "upload/client/HttpException.h"
+#include "upload/client/InputStream.h"
+
+namespace com::corvanta::upload::client {
+namespace {
+
+// The body is read in chunks of this size, and never more at a time.
+constexpr std::size_t kChunkSize = 4096;
+
+void initCurlOnce() {
+  // A function-local static runs the global set-up exactly once, even when clients
+  // are made on several threads at the same time.
+  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (code != CURLE_OK) {
+    throw HttpException(std::string("Cannot initialise libcurl: ") + curl_easy_strerror(code));
+  }
+}
+
+struct EasyCleanup {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+struct SlistCleanup {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// What one execution shares with libcurl's callbacks. The callbacks are C code's
+// callers: they never let an exception through, they record it here instead.
+struct Transfer {
+  Transfer(InputStream& body, std::int64_t declared, std::int64_t maxDrained)
+      : body(body), declared(declared), maxDrained(maxDrained) {}
+
+  InputStream& body;
+  const std::int64_t declared;
+  const std::int64_t maxDrained;
+  // Bytes taken from the body so far; never more than declared.
+  std::int64_t taken = 0;
+  bool closed = false;
+  // The body reported its end before the declared length.
+  bool endedEarly = false;
+  // libcurl wanted to repeat the request after the body had begun.
+  bool resendRefused = false;
+  int attempts = 0;
+  // A failure of reading or closing the body inside a callback, and which of the two.
+  std::exception_ptr bodyFailure;
+  bool failedInClose = false;
+  // Bytes of a chunk that did not fit into libcurl's buffer: staging[stagedFrom,
+  // stagedTo) goes out first in the next call.
+  std::array<std::byte, kChunkSize> staging{};
+  std::size_t stagedFrom = 0;
+  std::size_t stagedTo = 0;
+  // The last status line seen, so the final one after any interim 1xx answers.
+  std::string statusLine;
+  std::int64_t drained = 0;
+  bool drainStopped = false;
+};
+
+void closeBody(Transfer& transfer) {
+  if (transfer.closed) return;
+  // Marked first: a close that fails is not tried again.
+  transfer.closed = true;
+  transfer.body.close();
+}
+
+std::size_t onRead(char* buffer, std::size_t size, std::size_t items, void* data) {
+  auto& t = *static_cast<Transfer*>(data);
+  const std::span<std::byte> out(reinterpret_cast<std::byte*>(buffer), size * items);
+  std::size_t filled = 0;
+  try {
+    while (filled < out.size()) {
+      if (t.stagedFrom < t.stagedTo) {
+        const std::size_t n = std::min(out.size() - filled, t.stagedTo - t.stagedFrom);
+        std::memcpy(out.data() + filled, t.staging.data() + t.stagedFrom, n);
+        t.stagedFrom += n;
+        filled += n;
+        continue;
+      }
+      const std::int64_t left = t.declared - t.taken;
+      if (left == 0) break;
+      const auto want =
+          static_cast<std::size_t>(std::min(static_cast<std::int64_t>(kChunkSize), left));
+      // Straight into libcurl's buffer while a whole chunk fits; the rest of the buffer
+      // is filled through the staging chunk.
+      const bool direct = out.size() - filled >= want;
+      const std::span<std::byte> into =
+          direct ? out.subspan(filled, want) : std::span<std::byte>(t.staging).first(want);
+      const std::int64_t got = t.body.read(into);
+      if (got == -1) {
+        // Sending fewer bytes than the Content-Length promised would leave the server
+        // waiting for the rest: the request is abandoned instead.
+        t.endedEarly = true;
+        return CURL_READFUNC_ABORT;
+      }
+      if (got < 0 || static_cast<std::size_t>(got) > want) {
+        throw std::logic_error("the request body returned an impossible byte count");
+      }
+      t.taken += got;
+      if (direct) {
+        filled += static_cast<std::size_t>(got);
+      } else {
+        t.stagedFrom = 0;
+        t.stagedTo = static_cast<std::size_t>(got);
+      }
+    }
+  } catch (...) {
+    t.bodyFailure = std::current_exception();
+    return CURL_READFUNC_ABORT;
+  }
+  if (t.taken == t.declared) {
+    // Everything declared was taken: the body has done its work.
+    try {
+      closeBody(t);
+    } catch (...) {
+      // The last bytes are not sent: the request fails with the close.
+      t.bodyFailure = std::current_exception();
+      t.failedInClose = true;
+      return CURL_READFUNC_ABORT;
+    }
+  }
+  return filled;
+}
+
+std::size_t onHeader(char* buffer, std::size_t size, std::size_t items, void* data) {
+  auto& t = *static_cast<Transfer*>(data);
+  const std::size_t n = size * items;
+  std::string_view line(buffer, n);
+  // Header names cannot hold "/", so this is a status line: of an interim answer or
+  // of the final one, which comes last.
+  if (line.starts_with("HTTP/")) {
+    while (line.ends_with('\r') || line.ends_with('\n')) line.remove_suffix(1);
+    try {
+      t.statusLine.assign(line);
+    } catch (...) {
+      return 0;
+    }
+  }
+  return n;
+}
+
+std::size_t onResponseBody(char*, std::size_t size, std::size_t items, void* data) {
+  auto& t = *static_cast<Transfer*>(data);
+  const std::size_t n = size * items;
+  t.drained += static_cast<std::int64_t>(n);
+  if (t.drained > t.maxDrained) {
+    t.drainStopped = true;
+    return 0;
+  }
+  return n;
+}
+
+int onPrerequest(void* data, char*, char*, int, int) {
+  auto& t = *static_cast<Transfer*>(data);
+  // libcurl repeats a request on a fresh connection when a reused one turned out to be
+  // dead. That is harmless while nothing of the body has been taken; after that the
+  // bytes already taken are gone and the body cannot be sent again.
+  if (++t.attempts > 1 && t.taken > 0) {
+    t.resendRefused = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
+// Version, code and reason of the raw status line, with the code as libcurl read it;
+// an absent reason leaves the trailing space.
+std::string statusLineOf(std::string_view raw, long code) {
+  const std::size_t space = raw.find(' ');
+  const std::string_view version = raw.substr(0, space);
+  const std::string_view rest = space == std::string_view::npos ? "" : raw.substr(space + 1);
+  const std::size_t reasonSpace = rest.find(' ');
+  const std::string_view reason =
+      reasonSpace == std::string_view::npos ? "" : rest.substr(reasonSpace + 1);
+  return std::string(version) + " " + std::to_string(code) + " " + std::string(reason);
+}
+
+// The reason why `uri` cannot be used for a request, or nothing. Checked before
+// libcurl sees the URL, because libcurl would guess a scheme for a URL without one.
+std::optional<std::string> unusable(const Uri& uri) {
+  if (uri.scheme().empty()) return "The URL has no scheme: " + uri.displayText();
+  std::string scheme = uri.scheme();
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (scheme != "http" && scheme != "https") {
+    return "Unsupported URL scheme \"" + uri.scheme() + "\": only http and https are used";
+  }
+  if (!uri.hasAuthority() || uri.host().empty()) {
+    return "The URL has no host: " + uri.displayText();
+  }
+  return std::nullopt;
+}
+
+template <typename T>
+void setOption(CURL* handle, CURLoption option, T value, const char* name) {
+  const CURLcode code = curl_easy_setopt(handle, option, value);
+  if (code != CURLE_OK) {
+    throw HttpException(std::string("libcurl refused ") + name + ": " + curl_easy_strerror(code));
+  }
+}
+
+}  // namespace
+
+class HttpClient::Handle {
+ public:
+  explicit Handle(const Options& options);
+  HttpResponse execute(HttpRequest& request);
+
+ private:
+  // Points the handle at the request and the transfer. Returns the failure when libcurl
+  // refuses a setting, null otherwise.
+  std::exception_ptr prepare(const HttpRequest& request, Transfer& transfer);
+
+  std::unique_ptr<CURL, EasyCleanup> easy_;
+  // Set on easy_ for every request; must live as long as easy_.
+  std::unique_ptr<curl_slist, SlistCleanup> headers_;
+  // libcurl's detail text of the last failure; easy_ writes into it.
+  std::array<char, CURL_ERROR_SIZE> error_{};
+  std::int64_t maxDrained_;
+};
+
+HttpClient::Handle::Handle(const Options& options)
+    : easy_((initCurlOnce(), curl_easy_init())), maxDrained_(options.maxDrainedResponseBytes) {
+  if (!easy_) throw HttpException("Cannot create a libcurl handle");
+  // No "Expect: 100-continue": the body follows the head at once.
+  for (const char* header : {"Content-Type: application/octet-stream", "Expect:"}) {
+    curl_slist* longer = curl_slist_append(headers_.get(), header);
+    if (!longer) throw std::bad_alloc();
+    // The list grows in place: `longer` is the same head once the list is not empty.
+    (void)headers_.release();
+    headers_.reset(longer);
+  }
+  CURL* h = easy_.get();
+  setOption(h, CURLOPT_ERRORBUFFER, error_.data(), "CURLOPT_ERRORBUFFER");
+  setOption(h, CURLOPT_NOSIGNAL, 1L, "CURLOPT_NOSIGNAL");
+  // PUT of a body of known size: Content-Length, never chunked.
+  setOption(h, CURLOPT_UPLOAD, 1L, "CURLOPT_UPLOAD");
+  setOption(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1),
+            "CURLOPT_HTTP_VERSION");
+  setOption(h, CURLOPT_HTTPHEADER, headers_.get(), "CURLOPT_HTTPHEADER");
+  setOption(h, CURLOPT_PROTOCOLS_STR, "http,https", "CURLOPT_PROTOCOLS_STR");
+  setOption(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https", "CURLOPT_REDIR_PROTOCOLS_STR");
+  setOption(h, CURLOPT_FOLLOWLOCATION, 0L, "CURLOPT_FOLLOWLOCATION");
+  // The URL goes out as the service wrote it, dot segments included.
+  setOption(h, CURLOPT_PATH_AS_IS, 1L, "CURLOPT_PATH_AS_IS");
+  // No proxy, whatever the environment says.
+  setOption(h, CURLOPT_PROXY, "", "CURLOPT_PROXY");
+  setOption(h, CURLOPT_NOPROXY, "*", "CURLOPT_NOPROXY");
+  setOption(h, CURLOPT_TCP_KEEPALIVE, 1L, "CURLOPT_TCP_KEEPALIVE");
+  setOption(h, CURLOPT_TCP_KEEPIDLE, static_cast<long>(options.keepAliveIdle.count()),
+            "CURLOPT_TCP_KEEPIDLE");
+  setOption(h, CURLOPT_TCP_KEEPINTVL, static_cast<long>(options.keepAliveInterval.count()),
+            "CURLOPT_TCP_KEEPINTVL");
+  setOption(h, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(options.uploadBufferSize),
+            "CURLOPT_UPLOAD_BUFFERSIZE");
+  // No seek callback on purpose: libcurl can never rewind and resend a body.
+  setOption(h, CURLOPT_READFUNCTION, &onRead, "CURLOPT_READFUNCTION");
+  setOption(h, CURLOPT_HEADERFUNCTION, &onHeader, "CURLOPT_HEADERFUNCTION");
+  setOption(h, CURLOPT_WRITEFUNCTION, &onResponseBody, "CURLOPT_WRITEFUNCTION");
+  setOption(h, CURLOPT_PREREQFUNCTION, &onPrerequest, "CURLOPT_PREREQFUNCTION");
+}
+
+std::exception_ptr HttpClient::Handle::prepare(const HttpRequest& request, Transfer& transfer) {
+  CURL* h = easy_.get();
+  try {
+    setOption(h, CURLOPT_URL, request.url().c_str(), "CURLOPT_URL");
+    setOption(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(transfer.declared),
+              "CURLOPT_INFILESIZE_LARGE");
+    setOption(h, CURLOPT_READDATA, &transfer, "CURLOPT_READDATA");
+    setOption(h, CURLOPT_HEADERDATA, &transfer, "CURLOPT_HEADERDATA");
+    setOption(h, CURLOPT_WRITEDATA, &transfer, "CURLOPT_WRITEDATA");
+    setOption(h, CURLOPT_PREREQDATA, &transfer, "CURLOPT_PREREQDATA");
+    return nullptr;
+  } catch (...) {
+    return std::current_exception();
+  }
+}
+
+HttpResponse HttpClient::Handle::execute(HttpRequest& request) {
+  const std::string target = "PUT " + request.uri().displayText();
+  const std::unique_ptr<InputStream> content = request.body().takeContent();
+  Transfer t(*content, request.body().contentLength(), maxDrained_);
+
+  // The failure to report, if any, and its cause.
+  std::string problem;
+  std::exception_ptr cause;
+  std::optional<HttpResponse> response;
+  CURL* h = easy_.get();
+  if (auto reason = unusable(request.uri())) {
+    problem = *reason;
+  } else if (auto refused = prepare(request, t)) {
+    problem = "Cannot set up " + target;
+    cause = refused;
+  } else {
+    error_[0] = '\0';
+    const CURLcode code = curl_easy_perform(h);
+    if (t.bodyFailure) {
+      problem = (t.failedInClose ? "Failed to close the request body of "
+                                 : "Failed to send the request body of ") +
+                target;
+      cause = t.bodyFailure;
+    } else if (t.endedEarly) {
+      problem = "The request body of " + target + " ended after " + std::to_string(t.taken) +
+                " of its " + std::to_string(t.declared) + " bytes";
+    } else if (t.resendRefused) {
+      problem = "The connection of " + target +
+                " broke after the body had begun; the body is not sent twice";
+    } else if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && t.drainStopped)) {
+      problem = target + " failed: " + curl_easy_strerror(code);
+      if (error_[0] != '\0') problem += std::string(" (") + error_.data() + ")";
+    } else {
+      long status = 0;
+      curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+      response.emplace(static_cast<int>(status), statusLineOf(t.statusLine, status));
+    }
+  }
+
+  // Whatever happened, the body is closed before the request ends.
+  std::exception_ptr closeFailure;
+  try {
+    closeBody(t);
+  } catch (...) {
+    closeFailure = std::current_exception();
+  }
+  if (problem.empty() && closeFailure) {
+    problem = "Failed to close the request body of " + target;
+    std::swap(cause, closeFailure);
+  }
+  if (problem.empty()) return *response;
+
+  HttpException failure(problem);
+  if (closeFailure) failure.addSuppressed(closeFailure);
+  if (!cause) throw failure;
+  try {
+    std::rethrow_exception(cause);
+  } catch (...) {
+    std::throw_with_nested(failure);
+  }
+}
+
+HttpClient::HttpClient() : HttpClient(Options{}) {}
+
+HttpClient::HttpClient(const Options& options) : handle_(std::make_unique<Handle>(options)) {}
+
+HttpClient::~HttpClient() = default;
+
+HttpResponse HttpClient::execute(HttpRequest& request) { return handle_->execute(request); }
+
+}  // namespace com::corvanta::upload::client

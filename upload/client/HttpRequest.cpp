@@ -1,0 +1,15 @@
+#include "upload/client/HttpRequest.h"
+
+#include <utility>
+
+namespace com::corvanta::upload::client {
+
+HttpRequest HttpRequest::put(std::string url, RequestBody body) {
+  Uri uri = Uri::parse(url);
+  return HttpRequest(std::move(url), std::move(uri), std::move(body));
+}
+
+HttpRequest::HttpRequest(std::string url, Uri uri, RequestBody body)
+    : url_(std::move(url)), uri_(std::move(uri)), body_(std::move(body)) {}
+
+}  // namespace com::corvanta::upload::client

@@ -1,0 +1,78 @@
+#include "upload/client/ReportingInputStream.h"
+
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+namespace com::corvanta::upload::client {
+namespace {
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+
+std::int64_t multiplySaturated(std::int64_t a, std::int64_t b) {
+  std::int64_t product = 0;
+  if (__builtin_mul_overflow(a, b, &product)) return (a < 0) != (b < 0) ? kMin : kMax;
+  return product;
+}
+
+// Deadlines saturate too, so a huge interval means "never" rather than wrapping
+// around into the past.
+std::int64_t addSaturated(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return b < 0 ? kMin : kMax;
+  return sum;
+}
+
+const std::shared_ptr<const Clock>& requireClock(const std::shared_ptr<const Clock>& clock) {
+  if (!clock) throw std::invalid_argument("no clock");
+  return clock;
+}
+
+std::int64_t intervalOf(std::int64_t amount, std::chrono::nanoseconds unit) {
+  if (unit.count() <= 0) throw std::invalid_argument("time unit must be positive");
+  return multiplySaturated(amount, unit.count());
+}
+
+}  // namespace
+
+ReportingInputStream::ReportingInputStream(std::unique_ptr<InputStream> in, std::int64_t amount,
+                                           std::chrono::nanoseconds unit,
+                                           std::shared_ptr<const Clock> clock)
+    : FilterInputStream(std::move(in)),
+      interval(intervalOf(amount, unit)),
+      deadline(addSaturated(requireClock(clock)->nanoTime(), interval)),
+      count(0),
+      clock_(std::move(clock)) {}
+
+int ReportingInputStream::read() {
+  const int result = wrapped().read();
+  if (result != -1) countBytes(1);
+  return result;
+}
+
+std::int64_t ReportingInputStream::read(std::span<std::byte> into) {
+  const std::int64_t got = wrapped().read(into);
+  if (got != -1) countBytes(got);
+  return got;
+}
+
+std::int64_t ReportingInputStream::skip(std::int64_t n) {
+  const std::int64_t skipped = wrapped().skip(n);
+  countBytes(skipped);
+  return skipped;
+}
+
+std::int64_t ReportingInputStream::readCount() const { return count; }
+
+void ReportingInputStream::countBytes(std::int64_t n) {
+  count += n;
+  const std::int64_t now = clock_->nanoTime();
+  if (deadline < now) {
+    // The next deadline counts from this test, not from the missed one.
+    deadline = addSaturated(now, interval);
+    onRead();
+  }
+}
+
+}  // namespace com::corvanta::upload::client

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "upload/client/Clock.h"
+#include "upload/client/FilterInputStream.h"
+
+namespace com::corvanta::upload::client {
+
+// A stream that counts every byte read or skipped through it and calls its hook
+// onRead() when a deadline has passed. There is no timer: the deadline is tested only
+// when data passes, so a report comes with the first read after each interval, and
+// a long stall gives one report, not a burst.
+//
+// Used by one thread at a time; the fields are plain and unguarded.
+class ReportingInputStream : public FilterInputStream {
+ public:
+  // Wraps `in`, reporting every `amount` units of `unit` (the interval is amount × unit
+  // in nanoseconds, saturated at the limits of std::int64_t). The first deadline is one
+  // interval after the clock's present reading. Throws std::invalid_argument when `in`
+  // or `clock` is null or `unit` is not positive.
+  ReportingInputStream(std::unique_ptr<InputStream> in, std::int64_t amount,
+                       std::chrono::nanoseconds unit, std::shared_ptr<const Clock> clock);
+
+  // Each returns what the wrapped stream returns and counts what it delivered: a
+  // byte, the bytes placed (also 0, which still tests the deadline; not the end of
+  // data), the bytes skipped (always, 0 included). A failure of the wrapped stream
+  // passes unchanged and counts nothing.
+  int read() override;
+  std::int64_t read(std::span<std::byte> into) override;
+  std::int64_t skip(std::int64_t n) override;
+
+  // Returns the bytes read and skipped through this stream so far.
+  std::int64_t readCount() const;
+
+ protected:
+  // Called by the count when the deadline has passed, after the next deadline was set.
+  virtual void onRead() = 0;
+
+  // The clock of the deadlines, for subclasses that measure time too.
+  const Clock& clock() const { return *clock_; }
+
+ private:
+  // Adds `n` to count, then reports if the deadline lies strictly before now.
+  void countBytes(std::int64_t n);
+
+  // Time between two reports, in nanoseconds.
+  std::int64_t interval;
+  // Clock reading after which the next counted operation reports.
+  std::int64_t deadline;
+  // Bytes read and skipped so far; starts at 0.
+  std::int64_t count;
+  // Never null.
+  std::shared_ptr<const Clock> clock_;
+};
+
+}  // namespace com::corvanta::upload::client
