@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdlib>
 #include <exception>
@@ -14,12 +15,14 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ManualClock.h"
 #include "tests/support/PatternInputStream.h"
 #include "tests/support/RawHttpServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPki.h"
 #include "upload/client/HttpException.h"
 #include "upload/client/Uploader.h"
 
@@ -324,6 +327,31 @@ TEST_F(HttpClientTest, RefusedConnectionFailsWithoutTheQuery) {
   EXPECT_TRUE(message.starts_with("PUT " + base + " failed: ")) << message;
   EXPECT_EQ(message.find("topsecret"), std::string::npos) << message;
   EXPECT_EQ(out_.str(), "\t\t0b @ 0b/s\n");
+}
+
+TEST_F(HttpClientTest, HttpsServerIsCheckedAgainstThePlatformTrustStore) {
+  // A certificate from a private authority that the platform does not trust.
+  const test::TestPki pki;
+  const auto issued = pki.issueServer("localhost", "127.0.0.1");
+  const auto certificate =
+      test::TestPki::writeFile(dir_.path() / "server.crt", issued.certificatePem);
+  const auto key = test::TestPki::writeFile(dir_.path() / "server.key", issued.privateKeyPem);
+  httplib::SSLServer server(certificate.c_str(), key.c_str());
+  server.Put("/p",
+             [](const httplib::Request&, httplib::Response& response) { response.status = 200; });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&server] { server.listen_after_bind(); });
+
+  auto request = patternPut("https://127.0.0.1:" + std::to_string(port) + "/p?secret=1",
+                            PatternInputStream::Script(100), 100);
+  const Failure failure = executeFailing(request);
+  server.stop();
+  serving.join();
+
+  EXPECT_NE(failure.message.find("SSL"), std::string::npos) << failure.message;
+  EXPECT_EQ(failure.message.find("secret"), std::string::npos) << failure.message;
+  EXPECT_TRUE(log_->reads.empty());
 }
 
 TEST_F(HttpClientTest, IgnoresProxySettingsOfTheEnvironment) {
