@@ -1,0 +1,119 @@
+#pragma once
+
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fuzz/FuzzCheck.h"
+#include "upload/api/InvalidProtocolBufferException.h"
+
+namespace com::corvanta::upload::fuzz {
+
+// The properties that a message type received from the service has for any input,
+// shared by the fuzz targets of those types.
+//
+// T is the message type of the api layer; Reference is the class that protoc
+// generates for the same schema type. The generated decoder is an independent
+// judge of which inputs are whole, well-formed messages and of what they hold: the
+// api layer has a decoding loop of its own.
+//
+// Stateless; safe to use from any thread.
+template <class T, class Reference>
+class MessageFuzzing {
+ public:
+  MessageFuzzing() = delete;
+
+  // Decodes input with T::parser() and aborts through FuzzCheck unless:
+  //   - a failed decoding throws InvalidProtocolBufferException carrying the
+  //     unfinished T, and the generated decoder refuses the input as well;
+  //   - input that the generated decoder accepts is decoded to its end and re-encodes
+  //     to the very bytes that the generated class writes;
+  //   - every decoded message, unfinished ones included, passes checkRoundTrip.
+  // The converse does not hold: the api layer reads a tag as a varint of up to ten
+  // bytes, as the schema's wire rules allow, while the generated decoder refuses tags
+  // longer than five bytes. What the api layer accepts is judged by its encoding
+  // instead, which the generated class must read and write back unchanged.
+  static void check(std::string_view input) {
+    Reference reference;
+    const bool referenceAccepts =
+        reference.ParseFromArray(input.data(), static_cast<int>(input.size()));
+
+    google::protobuf::io::CodedInputStream stream(
+        reinterpret_cast<const std::uint8_t*>(input.data()), static_cast<int>(input.size()));
+    std::optional<T> decoded;
+    try {
+      decoded = T::parser().parsePartialFrom(stream);
+    } catch (const api::InvalidProtocolBufferException& e) {
+      const T* unfinished = e.template unfinishedMessage<T>();
+      FuzzCheck::that(unfinished != nullptr, "a failed decoding carries the unfinished message",
+                      "an unfinished message", e.what());
+      checkRoundTrip(*unfinished);
+      FuzzCheck::that(!referenceAccepts, "input that the generated decoder accepts decodes",
+                      reference.SerializeAsString(), e.what());
+      return;
+    }
+    checkRoundTrip(*decoded);
+    // Without a limit, a decoding that did not stop at an end-group tag read all the input.
+    const bool whole = stream.LastTagWas(0);
+    FuzzCheck::that(!whole || stream.CurrentPosition() == static_cast<int>(input.size()),
+                    "a whole message is read to the end of the input");
+    if (referenceAccepts) {
+      FuzzCheck::that(whole, "input that the generated decoder accepts is read to its end");
+      FuzzCheck::that(encode(*decoded) == reference.SerializeAsString(),
+                      "the decoded message holds what the generated decoder read",
+                      reference.SerializeAsString(), encode(*decoded));
+    }
+  }
+
+  // Aborts through FuzzCheck unless the encoding of message decodes in full to an
+  // equal message with an equal hash, encodes again to the same bytes, and a builder
+  // made from the message builds an equal one.
+  static void checkRoundTrip(const T& message) {
+    const std::string bytes = encode(message);
+    google::protobuf::io::CodedInputStream stream(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+    std::optional<T> again;
+    try {
+      again = T::parser().parsePartialFrom(stream);
+    } catch (const api::InvalidProtocolBufferException& e) {
+      FuzzCheck::that(false, "the encoding of a message decodes", bytes, e.what());
+    }
+    FuzzCheck::that(
+        stream.LastTagWas(0) && stream.CurrentPosition() == static_cast<int>(bytes.size()),
+        "the encoding of a message is read to its end", bytes);
+    FuzzCheck::that(*again == message, "the encoding decodes to an equal message", bytes,
+                    encode(*again));
+    FuzzCheck::that(again->hashCode() == message.hashCode(), "equal messages have equal hashes",
+                    std::to_string(message.hashCode()), std::to_string(again->hashCode()));
+    FuzzCheck::that(encode(*again) == bytes, "encoding is stable", bytes, encode(*again));
+    Reference reference;
+    FuzzCheck::that(reference.ParseFromString(bytes) && reference.SerializeAsString() == bytes,
+                    "the generated class reads the encoding and writes it back unchanged", bytes,
+                    reference.SerializeAsString());
+    FuzzCheck::that(message.toBuilder().build() == message,
+                    "a builder made from a message builds an equal one", bytes,
+                    encode(message.toBuilder().build()));
+  }
+
+  // The bytes that writeTo writes; aborts unless they are getSerializedSize() long and
+  // the stream saw no error.
+  static std::string encode(const T& message) {
+    std::string bytes;
+    {
+      google::protobuf::io::StringOutputStream output(&bytes);
+      google::protobuf::io::CodedOutputStream coded(&output);
+      message.writeTo(coded);
+      FuzzCheck::that(!coded.HadError(), "writing to a string never fails");
+    }
+    FuzzCheck::that(static_cast<int>(bytes.size()) == message.getSerializedSize(),
+                    "getSerializedSize counts the bytes writeTo writes",
+                    std::to_string(message.getSerializedSize()), std::to_string(bytes.size()));
+    return bytes;
+  }
+};
+
+}  // namespace com::corvanta::upload::fuzz
