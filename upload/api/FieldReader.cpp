@@ -38,6 +38,8 @@ InvalidProtocolBufferException skipFailure(CodedInputStream& input,
   if (input.RecursionBudget() < 0) return InvalidProtocolBufferException::recursionLimitExceeded();
   if (wireType == WireFormatLite::WIRETYPE_START_GROUP) {
     // A group that ran to the end of the input at a field boundary was never closed.
+    // (One closed by another number's end-group tag as the input's last bytes reads
+    // as cut short: the runtime keeps the tag it stopped at to itself.)
     if (!input.ConsumedEntireMessage() && atEnd(input)) {
       return InvalidProtocolBufferException::truncatedMessage();
     }
@@ -53,24 +55,20 @@ InvalidProtocolBufferException skipFailure(CodedInputStream& input,
 }  // namespace
 
 std::uint32_t FieldReader::readTag(CodedInputStream& input) {
-  const int start = input.CurrentPosition();
-  const void* data;
-  int size;
-  // A literal zero byte is a tag of field 0, never the end of the input.
-  const bool zeroAhead =
-      input.GetDirectBufferPointer(&data, &size) && *static_cast<const std::uint8_t*>(data) == 0;
-  const std::uint32_t tag = input.ReadTag();
-  if (tag == 0) {
-    if (!zeroAhead && input.ConsumedEntireMessage()) return 0;
-    if (zeroAhead) throw InvalidProtocolBufferException::invalidTag();
-    const int consumed = input.CurrentPosition() - start;
-    // The runtime refuses an over-long varint without moving, or after ten bytes.
-    if (consumed == 0 || consumed >= kMaxVarintBytes) {
-      throw InvalidProtocolBufferException::malformedVarint();
-    }
-    if (atEnd(input)) throw InvalidProtocolBufferException::truncatedMessage();
-    throw InvalidProtocolBufferException::invalidTag();  // zero spelled with padding bytes
+  if (atEnd(input)) {
+    // Let the runtime record the end of the input or of the limit, so that
+    // LastTagWas(0) and ConsumedEntireMessage() report it. Only the stream's total
+    // byte limit stops reading anywhere else.
+    if (input.ReadTag() == 0 && input.ConsumedEntireMessage()) return 0;
+    throw InvalidProtocolBufferException::sizeLimitExceeded();
   }
+  // Read as a plain varint: the runtime's tag reader answers 0 alike for a zero tag, a
+  // malformed varint and input cut short, and each has its own error.
+  const int start = input.CurrentPosition();
+  std::uint64_t value;
+  if (!input.ReadVarint64(&value)) throw varintFailure(input, start);
+  const auto tag = static_cast<std::uint32_t>(value);
+  input.SetLastTag(tag);
   if (WireFormatLite::GetTagFieldNumber(tag) == 0) {
     throw InvalidProtocolBufferException::invalidTag();
   }

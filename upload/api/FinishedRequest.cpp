@@ -5,26 +5,19 @@
 #include "upload/api/FieldReader.h"
 #include "upload/api/FieldWriter.h"
 #include "upload/api/HashCodes.h"
-#include "upload/api/UploadProto.h"
 
 namespace com::corvanta::upload::api {
 namespace {
 
 constexpr int kUploadIdNumber = 1;
 constexpr std::uint32_t kUploadIdTag = 0x0A;  // field 1, length-delimited
-constexpr int kSchemaIndex = 3;
 
 }  // namespace
 
 FinishedRequest::FinishedRequest() : FinishedRequest(getDefaultInstance()) {}
 
-FinishedRequest::FinishedRequest(std::shared_ptr<const State> state) : state_(std::move(state)) {}
-
-const FinishedRequest& FinishedRequest::getDefaultInstance() {
-  static const FinishedRequest instance(
-      std::make_shared<const State>(::com::corvanta::upload::FinishedRequest(), UnknownFields()));
-  return instance;
-}
+FinishedRequest::FinishedRequest(std::shared_ptr<const State> state)
+    : GeneratedMessage(std::move(state)) {}
 
 FinishedRequest::Builder FinishedRequest::newBuilder() { return Builder(); }
 
@@ -34,20 +27,7 @@ FinishedRequest::Builder FinishedRequest::toBuilder() const {
   return builder;
 }
 
-const google::protobuf::Descriptor* FinishedRequest::getDescriptor() {
-  return UploadProto::getDescriptor()->message_type(kSchemaIndex);
-}
-
-const Parser<FinishedRequest>& FinishedRequest::parser() {
-  static const Parser<FinishedRequest> instance;
-  return instance;
-}
-
 const std::string& FinishedRequest::getUploadId() const { return state_->getFields().uploadid(); }
-
-const google::protobuf::UnknownFieldSet& FinishedRequest::getUnknownFields() const {
-  return state_->getUnknownFields().getFieldSet();
-}
 
 int FinishedRequest::getSerializedSize() const {
   return state_->serializedSize([this] {
@@ -60,8 +40,6 @@ void FinishedRequest::writeTo(google::protobuf::io::CodedOutputStream& output) c
   FieldWriter::writeString(output, kUploadIdNumber, getUploadId());
   state_->getUnknownFields().writeTo(output);
 }
-
-bool FinishedRequest::isInitialized() const { return true; }
 
 bool FinishedRequest::operator==(const FinishedRequest& other) const {
   return state_ == other.state_ || (getUploadId() == other.getUploadId() &&
@@ -83,20 +61,14 @@ FinishedRequest::Builder& FinishedRequest::Builder::setUploadId(std::string valu
 
 const std::string& FinishedRequest::Builder::getUploadId() const { return fields_.uploadid(); }
 
-const google::protobuf::UnknownFieldSet& FinishedRequest::Builder::getUnknownFields() const {
-  return unknownFields_.getFieldSet();
-}
-
 FinishedRequest FinishedRequest::Builder::build() const { return buildPartial(); }
 
 FinishedRequest FinishedRequest::Builder::buildPartial() const {
-  return FinishedRequest(std::make_shared<const State>(fields_, unknownFields_));
+  return FinishedRequest(buildState());
 }
 
 FinishedRequest::Builder& FinishedRequest::Builder::mergeFrom(const FinishedRequest& other) {
-  // The generated merge takes only non-default values of proto3 fields.
-  fields_.MergeFrom(other.state_->getFields());
-  unknownFields_.mergeFrom(other.state_->getUnknownFields());
+  mergeState(*other.state_);
   return *this;
 }
 
@@ -109,7 +81,5 @@ FinishedRequest::Builder& FinishedRequest::Builder::mergeFrom(
   });
   return *this;
 }
-
-bool FinishedRequest::Builder::isInitialized() const { return true; }
 
 }  // namespace com::corvanta::upload::api

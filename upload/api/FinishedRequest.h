@@ -1,17 +1,14 @@
 #pragma once
 
-#include <google/protobuf/descriptor.h>
 #include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/unknown_field_set.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "main.pb.h"
-#include "upload/api/MessageState.h"
-#include "upload/api/Parser.h"
-#include "upload/api/UnknownFields.h"
+#include "upload/api/GeneratedMessage.h"
+#include "upload/api/MessageBuilder.h"
 
 namespace com::corvanta::upload::api {
 
@@ -19,11 +16,15 @@ namespace com::corvanta::upload::api {
 // all been sent by its uploadId (field 1), the id of the UploadResponse as received.
 // Made with newBuilder()...build() and encoded by the service client.
 //
+// getDefaultInstance(), getDescriptor(), parser(), getUnknownFields() and
+// isInitialized() come from GeneratedMessage.
+//
 // Thread-safety: a message is an immutable value; copies are cheap and share one
 // content, which may be read from any number of threads at once (the size and hash
 // memos are race-free). A Builder belongs to one thread at a time; messages already
 // built never see its later changes.
-class FinishedRequest {
+class FinishedRequest
+    : public GeneratedMessage<FinishedRequest, ::com::corvanta::upload::FinishedRequest, 3> {
  public:
   class Builder;
 
@@ -32,26 +33,14 @@ class FinishedRequest {
   FinishedRequest(const FinishedRequest&) = default;
   FinishedRequest& operator=(const FinishedRequest&) = default;
 
-  // The shared message with every field at its default.
-  static const FinishedRequest& getDefaultInstance();
-
   // A builder holding the default values.
   static Builder newBuilder();
 
   // A builder holding this message's non-default fields and its unknown fields.
   Builder toBuilder() const;
 
-  // The descriptor of FinishedRequest in main.proto.
-  static const google::protobuf::Descriptor* getDescriptor();
-
-  // The stateless parser of this type.
-  static const Parser<FinishedRequest>& parser();
-
   // Field 1, UTF-8; the empty text when absent.
   const std::string& getUploadId() const;
-
-  // The fields of the input that this type does not define.
-  const google::protobuf::UnknownFieldSet& getUnknownFields() const;
 
   // The length of the encoding in bytes; computed once per message.
   int getSerializedSize() const;
@@ -59,9 +48,6 @@ class FinishedRequest {
   // Writes uploadId unless it is empty, then the unknown fields. A failing stream
   // records the failure itself (CodedOutputStream::HadError()).
   void writeTo(google::protobuf::io::CodedOutputStream& output) const;
-
-  // Always true: a proto3 message has no required field.
-  bool isInitialized() const;
 
   // Equal when uploadId and the unknown fields are equal.
   bool operator==(const FinishedRequest& other) const;
@@ -71,7 +57,7 @@ class FinishedRequest {
 
   // Collects the fields of a new FinishedRequest. Each build() yields an
   // independent message and leaves the builder usable.
-  class Builder {
+  class Builder : public MessageBuilder<::com::corvanta::upload::FinishedRequest> {
    public:
     // Sets field 1 (UTF-8 text; every text, the empty one included, is accepted);
     // returns this builder.
@@ -79,9 +65,6 @@ class FinishedRequest {
 
     // The value of field 1 collected so far.
     const std::string& getUploadId() const;
-
-    // The unknown fields collected so far.
-    const google::protobuf::UnknownFieldSet& getUnknownFields() const;
 
     // A new message with the collected fields; never fails.
     FinishedRequest build() const;
@@ -99,24 +82,15 @@ class FinishedRequest {
     // full before it.
     Builder& mergeFrom(google::protobuf::io::CodedInputStream& input);
 
-    // Always true.
-    bool isInitialized() const;
-
    private:
     friend class FinishedRequest;
     Builder() = default;
-
-    ::com::corvanta::upload::FinishedRequest fields_;
-    UnknownFields unknownFields_;
   };
 
  private:
-  using State = MessageState<::com::corvanta::upload::FinishedRequest>;
+  friend GeneratedMessage;
 
   explicit FinishedRequest(std::shared_ptr<const State> state);
-
-  // Never null; shared by copies.
-  std::shared_ptr<const State> state_;
 };
 
 }  // namespace com::corvanta::upload::api

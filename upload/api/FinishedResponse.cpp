@@ -4,24 +4,13 @@
 
 #include "upload/api/FieldReader.h"
 #include "upload/api/HashCodes.h"
-#include "upload/api/UploadProto.h"
 
 namespace com::corvanta::upload::api {
-namespace {
-
-constexpr int kSchemaIndex = 4;
-
-}  // namespace
 
 FinishedResponse::FinishedResponse() : FinishedResponse(getDefaultInstance()) {}
 
-FinishedResponse::FinishedResponse(std::shared_ptr<const State> state) : state_(std::move(state)) {}
-
-const FinishedResponse& FinishedResponse::getDefaultInstance() {
-  static const FinishedResponse instance(
-      std::make_shared<const State>(::com::corvanta::upload::FinishedResponse(), UnknownFields()));
-  return instance;
-}
+FinishedResponse::FinishedResponse(std::shared_ptr<const State> state)
+    : GeneratedMessage(std::move(state)) {}
 
 FinishedResponse::Builder FinishedResponse::newBuilder() { return Builder(); }
 
@@ -29,19 +18,6 @@ FinishedResponse::Builder FinishedResponse::toBuilder() const {
   Builder builder;
   builder.mergeFrom(*this);
   return builder;
-}
-
-const google::protobuf::Descriptor* FinishedResponse::getDescriptor() {
-  return UploadProto::getDescriptor()->message_type(kSchemaIndex);
-}
-
-const Parser<FinishedResponse>& FinishedResponse::parser() {
-  static const Parser<FinishedResponse> instance;
-  return instance;
-}
-
-const google::protobuf::UnknownFieldSet& FinishedResponse::getUnknownFields() const {
-  return state_->getUnknownFields().getFieldSet();
 }
 
 int FinishedResponse::getSerializedSize() const {
@@ -52,8 +28,6 @@ int FinishedResponse::getSerializedSize() const {
 void FinishedResponse::writeTo(google::protobuf::io::CodedOutputStream& output) const {
   state_->getUnknownFields().writeTo(output);
 }
-
-bool FinishedResponse::isInitialized() const { return true; }
 
 bool FinishedResponse::operator==(const FinishedResponse& other) const {
   return state_ == other.state_ || state_->getUnknownFields() == other.state_->getUnknownFields();
@@ -66,19 +40,14 @@ std::int32_t FinishedResponse::hashCode() const {
   });
 }
 
-const google::protobuf::UnknownFieldSet& FinishedResponse::Builder::getUnknownFields() const {
-  return unknownFields_.getFieldSet();
-}
-
 FinishedResponse FinishedResponse::Builder::build() const { return buildPartial(); }
 
 FinishedResponse FinishedResponse::Builder::buildPartial() const {
-  return FinishedResponse(
-      std::make_shared<const State>(::com::corvanta::upload::FinishedResponse(), unknownFields_));
+  return FinishedResponse(buildState());
 }
 
 FinishedResponse::Builder& FinishedResponse::Builder::mergeFrom(const FinishedResponse& other) {
-  unknownFields_.mergeFrom(other.state_->getUnknownFields());
+  mergeState(*other.state_);
   return *this;
 }
 
@@ -87,7 +56,5 @@ FinishedResponse::Builder& FinishedResponse::Builder::mergeFrom(
   FieldReader::readFields(input, unknownFields_, [](std::uint32_t) { return false; });
   return *this;
 }
-
-bool FinishedResponse::Builder::isInitialized() const { return true; }
 
 }  // namespace com::corvanta::upload::api

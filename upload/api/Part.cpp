@@ -5,7 +5,6 @@
 #include "upload/api/FieldReader.h"
 #include "upload/api/FieldWriter.h"
 #include "upload/api/HashCodes.h"
-#include "upload/api/UploadProto.h"
 
 namespace com::corvanta::upload::api {
 namespace {
@@ -18,19 +17,12 @@ constexpr std::uint32_t kIdTag = 0x0A;      // field 1, length-delimited
 constexpr std::uint32_t kUrlTag = 0x12;     // field 2, length-delimited
 constexpr std::uint32_t kStartTag = 0x18;   // field 3, varint
 constexpr std::uint32_t kLengthTag = 0x20;  // field 4, varint
-constexpr int kSchemaIndex = 2;
 
 }  // namespace
 
 Part::Part() : Part(getDefaultInstance()) {}
 
-Part::Part(std::shared_ptr<const State> state) : state_(std::move(state)) {}
-
-const Part& Part::getDefaultInstance() {
-  static const Part instance(
-      std::make_shared<const State>(::com::corvanta::upload::Part(), UnknownFields()));
-  return instance;
-}
+Part::Part(std::shared_ptr<const State> state) : GeneratedMessage(std::move(state)) {}
 
 Part::Builder Part::newBuilder() { return Builder(); }
 
@@ -40,15 +32,6 @@ Part::Builder Part::toBuilder() const {
   return builder;
 }
 
-const google::protobuf::Descriptor* Part::getDescriptor() {
-  return UploadProto::getDescriptor()->message_type(kSchemaIndex);
-}
-
-const Parser<Part>& Part::parser() {
-  static const Parser<Part> instance;
-  return instance;
-}
-
 const std::string& Part::getId() const { return state_->getFields().id(); }
 
 const std::string& Part::getUrl() const { return state_->getFields().url(); }
@@ -56,10 +39,6 @@ const std::string& Part::getUrl() const { return state_->getFields().url(); }
 std::int64_t Part::getStart() const { return state_->getFields().start(); }
 
 std::int64_t Part::getLength() const { return state_->getFields().length(); }
-
-const google::protobuf::UnknownFieldSet& Part::getUnknownFields() const {
-  return state_->getUnknownFields().getFieldSet();
-}
 
 int Part::getSerializedSize() const {
   return state_->serializedSize([this] {
@@ -78,8 +57,6 @@ void Part::writeTo(google::protobuf::io::CodedOutputStream& output) const {
   FieldWriter::writeInt64(output, kLengthNumber, getLength());
   state_->getUnknownFields().writeTo(output);
 }
-
-bool Part::isInitialized() const { return true; }
 
 bool Part::operator==(const Part& other) const {
   return state_ == other.state_ ||
@@ -127,20 +104,12 @@ std::int64_t Part::Builder::getStart() const { return fields_.start(); }
 
 std::int64_t Part::Builder::getLength() const { return fields_.length(); }
 
-const google::protobuf::UnknownFieldSet& Part::Builder::getUnknownFields() const {
-  return unknownFields_.getFieldSet();
-}
-
 Part Part::Builder::build() const { return buildPartial(); }
 
-Part Part::Builder::buildPartial() const {
-  return Part(std::make_shared<const State>(fields_, unknownFields_));
-}
+Part Part::Builder::buildPartial() const { return Part(buildState()); }
 
 Part::Builder& Part::Builder::mergeFrom(const Part& other) {
-  // The generated merge takes only non-default values of proto3 fields.
-  fields_.MergeFrom(other.state_->getFields());
-  unknownFields_.mergeFrom(other.state_->getUnknownFields());
+  mergeState(*other.state_);
   return *this;
 }
 
@@ -165,7 +134,5 @@ Part::Builder& Part::Builder::mergeFrom(google::protobuf::io::CodedInputStream& 
   });
   return *this;
 }
-
-bool Part::Builder::isInitialized() const { return true; }
 
 }  // namespace com::corvanta::upload::api

@@ -1,17 +1,14 @@
 #pragma once
 
-#include <google/protobuf/descriptor.h>
 #include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/unknown_field_set.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "main.pb.h"
-#include "upload/api/MessageState.h"
-#include "upload/api/Parser.h"
-#include "upload/api/UnknownFields.h"
+#include "upload/api/GeneratedMessage.h"
+#include "upload/api/MessageBuilder.h"
 
 namespace com::corvanta::upload::api {
 
@@ -20,11 +17,14 @@ namespace com::corvanta::upload::api {
 // byte range of the file, start (field 3) and length (field 4). Decoded as an
 // element of UploadResponse.parts; its values are kept as received, unchecked.
 //
+// getDefaultInstance(), getDescriptor(), parser(), getUnknownFields() and
+// isInitialized() come from GeneratedMessage.
+//
 // Thread-safety: a message is an immutable value; copies are cheap and share one
 // content, which may be read from any number of threads at once (the size and hash
 // memos are race-free). A Builder belongs to one thread at a time; messages already
 // built never see its later changes.
-class Part {
+class Part : public GeneratedMessage<Part, ::com::corvanta::upload::Part, 2> {
  public:
   class Builder;
 
@@ -33,20 +33,11 @@ class Part {
   Part(const Part&) = default;
   Part& operator=(const Part&) = default;
 
-  // The shared message with every field at its default.
-  static const Part& getDefaultInstance();
-
   // A builder holding the default values.
   static Builder newBuilder();
 
   // A builder holding this message's non-default fields and its unknown fields.
   Builder toBuilder() const;
-
-  // The descriptor of Part in main.proto.
-  static const google::protobuf::Descriptor* getDescriptor();
-
-  // The stateless parser of this type.
-  static const Parser<Part>& parser();
 
   // Field 1, UTF-8; the empty text when absent.
   const std::string& getId() const;
@@ -60,18 +51,12 @@ class Part {
   // Field 4; 0 when absent.
   std::int64_t getLength() const;
 
-  // The fields of the input that this type does not define.
-  const google::protobuf::UnknownFieldSet& getUnknownFields() const;
-
   // The length of the encoding in bytes; computed once per message.
   int getSerializedSize() const;
 
   // Writes the non-default known fields in field order, then the unknown fields. A
   // failing stream records the failure itself (CodedOutputStream::HadError()).
   void writeTo(google::protobuf::io::CodedOutputStream& output) const;
-
-  // Always true: a proto3 message has no required field.
-  bool isInitialized() const;
 
   // Equal when id, url, start, length and the unknown fields are equal.
   bool operator==(const Part& other) const;
@@ -81,7 +66,7 @@ class Part {
 
   // Collects the fields of a new Part. Each build() yields an independent message
   // and leaves the builder usable.
-  class Builder {
+  class Builder : public MessageBuilder<::com::corvanta::upload::Part> {
    public:
     // Sets field 1 (UTF-8 text); returns this builder.
     Builder& setId(std::string value);
@@ -101,9 +86,6 @@ class Part {
     std::int64_t getStart() const;
     std::int64_t getLength() const;
 
-    // The unknown fields collected so far.
-    const google::protobuf::UnknownFieldSet& getUnknownFields() const;
-
     // A new message with the collected fields; never fails.
     Part build() const;
 
@@ -120,24 +102,15 @@ class Part {
     // full before it.
     Builder& mergeFrom(google::protobuf::io::CodedInputStream& input);
 
-    // Always true.
-    bool isInitialized() const;
-
    private:
     friend class Part;
     Builder() = default;
-
-    ::com::corvanta::upload::Part fields_;
-    UnknownFields unknownFields_;
   };
 
  private:
-  using State = MessageState<::com::corvanta::upload::Part>;
+  friend GeneratedMessage;
 
   explicit Part(std::shared_ptr<const State> state);
-
-  // Never null; shared by copies.
-  std::shared_ptr<const State> state_;
 };
 
 }  // namespace com::corvanta::upload::api

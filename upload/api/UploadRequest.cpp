@@ -5,7 +5,6 @@
 #include "upload/api/FieldReader.h"
 #include "upload/api/FieldWriter.h"
 #include "upload/api/HashCodes.h"
-#include "upload/api/UploadProto.h"
 
 namespace com::corvanta::upload::api {
 namespace {
@@ -14,19 +13,13 @@ constexpr int kFileNameNumber = 1;
 constexpr int kSizeNumber = 2;
 constexpr std::uint32_t kFileNameTag = 0x0A;  // field 1, length-delimited
 constexpr std::uint32_t kSizeTag = 0x10;      // field 2, varint
-constexpr int kSchemaIndex = 0;
 
 }  // namespace
 
 UploadRequest::UploadRequest() : UploadRequest(getDefaultInstance()) {}
 
-UploadRequest::UploadRequest(std::shared_ptr<const State> state) : state_(std::move(state)) {}
-
-const UploadRequest& UploadRequest::getDefaultInstance() {
-  static const UploadRequest instance(
-      std::make_shared<const State>(::com::corvanta::upload::UploadRequest(), UnknownFields()));
-  return instance;
-}
+UploadRequest::UploadRequest(std::shared_ptr<const State> state)
+    : GeneratedMessage(std::move(state)) {}
 
 UploadRequest::Builder UploadRequest::newBuilder() { return Builder(); }
 
@@ -36,22 +29,9 @@ UploadRequest::Builder UploadRequest::toBuilder() const {
   return builder;
 }
 
-const google::protobuf::Descriptor* UploadRequest::getDescriptor() {
-  return UploadProto::getDescriptor()->message_type(kSchemaIndex);
-}
-
-const Parser<UploadRequest>& UploadRequest::parser() {
-  static const Parser<UploadRequest> instance;
-  return instance;
-}
-
 const std::string& UploadRequest::getFileName() const { return state_->getFields().filename(); }
 
 std::int64_t UploadRequest::getSize() const { return state_->getFields().size(); }
-
-const google::protobuf::UnknownFieldSet& UploadRequest::getUnknownFields() const {
-  return state_->getUnknownFields().getFieldSet();
-}
 
 int UploadRequest::getSerializedSize() const {
   return state_->serializedSize([this] {
@@ -66,8 +46,6 @@ void UploadRequest::writeTo(google::protobuf::io::CodedOutputStream& output) con
   FieldWriter::writeInt64(output, kSizeNumber, getSize());
   state_->getUnknownFields().writeTo(output);
 }
-
-bool UploadRequest::isInitialized() const { return true; }
 
 bool UploadRequest::operator==(const UploadRequest& other) const {
   return state_ == other.state_ ||
@@ -98,20 +76,12 @@ const std::string& UploadRequest::Builder::getFileName() const { return fields_.
 
 std::int64_t UploadRequest::Builder::getSize() const { return fields_.size(); }
 
-const google::protobuf::UnknownFieldSet& UploadRequest::Builder::getUnknownFields() const {
-  return unknownFields_.getFieldSet();
-}
-
 UploadRequest UploadRequest::Builder::build() const { return buildPartial(); }
 
-UploadRequest UploadRequest::Builder::buildPartial() const {
-  return UploadRequest(std::make_shared<const State>(fields_, unknownFields_));
-}
+UploadRequest UploadRequest::Builder::buildPartial() const { return UploadRequest(buildState()); }
 
 UploadRequest::Builder& UploadRequest::Builder::mergeFrom(const UploadRequest& other) {
-  // The generated merge takes only non-default values of proto3 fields.
-  fields_.MergeFrom(other.state_->getFields());
-  unknownFields_.mergeFrom(other.state_->getUnknownFields());
+  mergeState(*other.state_);
   return *this;
 }
 
@@ -131,7 +101,5 @@ UploadRequest::Builder& UploadRequest::Builder::mergeFrom(
   });
   return *this;
 }
-
-bool UploadRequest::Builder::isInitialized() const { return true; }
 
 }  // namespace com::corvanta::upload::api

@@ -1,17 +1,14 @@
 #pragma once
 
-#include <google/protobuf/descriptor.h>
 #include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/unknown_field_set.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "main.pb.h"
-#include "upload/api/MessageState.h"
-#include "upload/api/Parser.h"
-#include "upload/api/UnknownFields.h"
+#include "upload/api/GeneratedMessage.h"
+#include "upload/api/MessageBuilder.h"
 
 namespace com::corvanta::upload::api {
 
@@ -20,11 +17,15 @@ namespace com::corvanta::upload::api {
 // newBuilder()...build() and encoded by the service client with getSerializedSize()
 // and writeTo().
 //
+// getDefaultInstance(), getDescriptor(), parser(), getUnknownFields() and
+// isInitialized() come from GeneratedMessage.
+//
 // Thread-safety: a message is an immutable value; copies are cheap and share one
 // content, which may be read from any number of threads at once (the size and hash
 // memos are race-free). A Builder belongs to one thread at a time; messages already
 // built never see its later changes.
-class UploadRequest {
+class UploadRequest
+    : public GeneratedMessage<UploadRequest, ::com::corvanta::upload::UploadRequest, 0> {
  public:
   class Builder;
 
@@ -33,20 +34,11 @@ class UploadRequest {
   UploadRequest(const UploadRequest&) = default;
   UploadRequest& operator=(const UploadRequest&) = default;
 
-  // The shared message with every field at its default.
-  static const UploadRequest& getDefaultInstance();
-
   // A builder holding the default values.
   static Builder newBuilder();
 
   // A builder holding this message's non-default fields and its unknown fields.
   Builder toBuilder() const;
-
-  // The descriptor of UploadRequest in main.proto.
-  static const google::protobuf::Descriptor* getDescriptor();
-
-  // The stateless parser of this type.
-  static const Parser<UploadRequest>& parser();
 
   // Field 1, UTF-8; the empty text when absent.
   const std::string& getFileName() const;
@@ -54,18 +46,12 @@ class UploadRequest {
   // Field 2; 0 when absent.
   std::int64_t getSize() const;
 
-  // The fields of the input that this type does not define.
-  const google::protobuf::UnknownFieldSet& getUnknownFields() const;
-
   // The length of the encoding in bytes; computed once per message.
   int getSerializedSize() const;
 
   // Writes the non-default known fields in field order, then the unknown fields. A
   // failing stream records the failure itself (CodedOutputStream::HadError()).
   void writeTo(google::protobuf::io::CodedOutputStream& output) const;
-
-  // Always true: a proto3 message has no required field.
-  bool isInitialized() const;
 
   // Equal when fileName, size and the unknown fields are equal.
   bool operator==(const UploadRequest& other) const;
@@ -75,7 +61,7 @@ class UploadRequest {
 
   // Collects the fields of a new UploadRequest. Each build() yields an independent
   // message and leaves the builder usable.
-  class Builder {
+  class Builder : public MessageBuilder<::com::corvanta::upload::UploadRequest> {
    public:
     // Sets field 1 (UTF-8 text; every text is accepted); returns this builder.
     Builder& setFileName(std::string value);
@@ -88,9 +74,6 @@ class UploadRequest {
 
     // The value of field 2 collected so far.
     std::int64_t getSize() const;
-
-    // The unknown fields collected so far.
-    const google::protobuf::UnknownFieldSet& getUnknownFields() const;
 
     // A new message with the collected fields; never fails.
     UploadRequest build() const;
@@ -108,24 +91,15 @@ class UploadRequest {
     // full before it.
     Builder& mergeFrom(google::protobuf::io::CodedInputStream& input);
 
-    // Always true.
-    bool isInitialized() const;
-
    private:
     friend class UploadRequest;
     Builder() = default;
-
-    ::com::corvanta::upload::UploadRequest fields_;
-    UnknownFields unknownFields_;
   };
 
  private:
-  using State = MessageState<::com::corvanta::upload::UploadRequest>;
+  friend GeneratedMessage;
 
   explicit UploadRequest(std::shared_ptr<const State> state);
-
-  // Never null; shared by copies.
-  std::shared_ptr<const State> state_;
 };
 
 }  // namespace com::corvanta::upload::api

@@ -5,7 +5,6 @@
 #include "upload/api/FieldReader.h"
 #include "upload/api/FieldWriter.h"
 #include "upload/api/HashCodes.h"
-#include "upload/api/UploadProto.h"
 
 namespace com::corvanta::upload::api {
 namespace {
@@ -14,7 +13,6 @@ constexpr int kIdNumber = 1;
 constexpr int kPartsNumber = 2;
 constexpr std::uint32_t kIdTag = 0x0A;     // field 1, length-delimited
 constexpr std::uint32_t kPartsTag = 0x12;  // field 2, length-delimited embedded Part
-constexpr int kSchemaIndex = 1;
 
 // The one empty list that stands wherever a list has never held a part.
 const std::shared_ptr<const std::vector<Part>>& emptyParts() {
@@ -26,16 +24,12 @@ const std::shared_ptr<const std::vector<Part>>& emptyParts() {
 
 UploadResponse::UploadResponse() : UploadResponse(getDefaultInstance()) {}
 
+UploadResponse::UploadResponse(std::shared_ptr<const State> state)
+    : UploadResponse(std::move(state), emptyParts()) {}
+
 UploadResponse::UploadResponse(std::shared_ptr<const State> state,
                                std::shared_ptr<const std::vector<Part>> parts)
-    : state_(std::move(state)), parts_(std::move(parts)) {}
-
-const UploadResponse& UploadResponse::getDefaultInstance() {
-  static const UploadResponse instance(
-      std::make_shared<const State>(::com::corvanta::upload::UploadResponse(), UnknownFields()),
-      emptyParts());
-  return instance;
-}
+    : GeneratedMessage(std::move(state)), parts_(std::move(parts)) {}
 
 UploadResponse::Builder UploadResponse::newBuilder() { return Builder(); }
 
@@ -45,24 +39,11 @@ UploadResponse::Builder UploadResponse::toBuilder() const {
   return builder;
 }
 
-const google::protobuf::Descriptor* UploadResponse::getDescriptor() {
-  return UploadProto::getDescriptor()->message_type(kSchemaIndex);
-}
-
-const Parser<UploadResponse>& UploadResponse::parser() {
-  static const Parser<UploadResponse> instance;
-  return instance;
-}
-
 const std::string& UploadResponse::getId() const { return state_->getFields().id(); }
 
 const std::vector<Part>& UploadResponse::getPartsList() const { return *parts_; }
 
 int UploadResponse::getPartsCount() const { return static_cast<int>(parts_->size()); }
-
-const google::protobuf::UnknownFieldSet& UploadResponse::getUnknownFields() const {
-  return state_->getUnknownFields().getFieldSet();
-}
 
 int UploadResponse::getSerializedSize() const {
   return state_->serializedSize([this] {
@@ -77,8 +58,6 @@ void UploadResponse::writeTo(google::protobuf::io::CodedOutputStream& output) co
   for (const Part& part : *parts_) FieldWriter::writeMessage(output, kPartsNumber, part);
   state_->getUnknownFields().writeTo(output);
 }
-
-bool UploadResponse::isInitialized() const { return true; }
 
 bool UploadResponse::operator==(const UploadResponse& other) const {
   if (state_ == other.state_ && parts_ == other.parts_) return true;
@@ -105,7 +84,7 @@ std::int32_t UploadResponse::hashCode() const {
 UploadResponse::Builder::Builder() : parts_(emptyParts()) {}
 
 UploadResponse::Builder::Builder(const Builder& other)
-    : fields_(other.fields_), unknownFields_(other.unknownFields_), parts_(other.parts_) {
+    : MessageBuilder(other), parts_(other.parts_) {
   // A list that the other builder may still change must not be shared with it.
   if (other.ownParts_) {
     ownParts_ = std::make_shared<std::vector<Part>>(*other.ownParts_);
@@ -119,15 +98,13 @@ UploadResponse::Builder& UploadResponse::Builder::operator=(const Builder& other
 }
 
 UploadResponse::Builder::Builder(Builder&& other) noexcept
-    : fields_(std::move(other.fields_)),
-      unknownFields_(std::move(other.unknownFields_)),
+    : MessageBuilder(std::move(other)),
       parts_(std::exchange(other.parts_, emptyParts())),
       ownParts_(std::move(other.ownParts_)) {}
 
 UploadResponse::Builder& UploadResponse::Builder::operator=(Builder&& other) noexcept {
   if (this != &other) {
-    fields_ = std::move(other.fields_);
-    unknownFields_ = std::move(other.unknownFields_);
+    MessageBuilder::operator=(std::move(other));
     parts_ = std::exchange(other.parts_, emptyParts());
     ownParts_ = std::move(other.ownParts_);
   }
@@ -150,21 +127,16 @@ const std::vector<Part>& UploadResponse::Builder::getPartsList() const { return 
 
 int UploadResponse::Builder::getPartsCount() const { return static_cast<int>(parts_->size()); }
 
-const google::protobuf::UnknownFieldSet& UploadResponse::Builder::getUnknownFields() const {
-  return unknownFields_.getFieldSet();
-}
-
 UploadResponse UploadResponse::Builder::build() { return buildPartial(); }
 
 UploadResponse UploadResponse::Builder::buildPartial() {
   // From here on the list is the message's too: the builder copies it before changing.
   ownParts_.reset();
-  return UploadResponse(std::make_shared<const State>(fields_, unknownFields_), parts_);
+  return UploadResponse(buildState(), parts_);
 }
 
 UploadResponse::Builder& UploadResponse::Builder::mergeFrom(const UploadResponse& other) {
-  // The generated merge takes id only if it is not empty; parts_ is not in fields_.
-  fields_.MergeFrom(other.state_->getFields());
+  mergeState(*other.state_);  // id unless empty, and the unknown fields
   if (!other.parts_->empty()) {
     if (parts_->empty()) {
       parts_ = other.parts_;
@@ -174,7 +146,6 @@ UploadResponse::Builder& UploadResponse::Builder::mergeFrom(const UploadResponse
       parts.insert(parts.end(), other.parts_->begin(), other.parts_->end());
     }
   }
-  unknownFields_.mergeFrom(other.state_->getUnknownFields());
   return *this;
 }
 
@@ -197,8 +168,6 @@ UploadResponse::Builder& UploadResponse::Builder::mergeFrom(
   });
   return *this;
 }
-
-bool UploadResponse::Builder::isInitialized() const { return true; }
 
 std::vector<Part>& UploadResponse::Builder::ensurePartsIsMutable() {
   if (!ownParts_) {

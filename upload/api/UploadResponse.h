@@ -1,8 +1,6 @@
 #pragma once
 
-#include <google/protobuf/descriptor.h>
 #include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/unknown_field_set.h>
 
 #include <cstdint>
 #include <memory>
@@ -10,10 +8,9 @@
 #include <vector>
 
 #include "main.pb.h"
-#include "upload/api/MessageState.h"
-#include "upload/api/Parser.h"
+#include "upload/api/GeneratedMessage.h"
+#include "upload/api/MessageBuilder.h"
 #include "upload/api/Part.h"
-#include "upload/api/UnknownFields.h"
 
 namespace com::corvanta::upload::api {
 
@@ -26,11 +23,15 @@ namespace com::corvanta::upload::api {
 // copies it before its next change, and a builder into which a message with parts
 // is merged while it has none takes that message's list as it is.
 //
+// getDefaultInstance(), getDescriptor(), parser(), getUnknownFields() and
+// isInitialized() come from GeneratedMessage.
+//
 // Thread-safety: a message and its list are immutable; copies are cheap and share
 // one content, which may be read from any number of threads at once (the size and
 // hash memos are race-free). A Builder belongs to one thread at a time; messages
 // already built never see its later changes.
-class UploadResponse {
+class UploadResponse
+    : public GeneratedMessage<UploadResponse, ::com::corvanta::upload::UploadResponse, 1> {
  public:
   class Builder;
 
@@ -39,21 +40,12 @@ class UploadResponse {
   UploadResponse(const UploadResponse&) = default;
   UploadResponse& operator=(const UploadResponse&) = default;
 
-  // The shared message with every field at its default.
-  static const UploadResponse& getDefaultInstance();
-
   // A builder holding the default values.
   static Builder newBuilder();
 
   // A builder holding this message's non-default fields (sharing its list of parts)
   // and its unknown fields.
   Builder toBuilder() const;
-
-  // The descriptor of UploadResponse in main.proto.
-  static const google::protobuf::Descriptor* getDescriptor();
-
-  // The stateless parser of this type.
-  static const Parser<UploadResponse>& parser();
 
   // Field 1, UTF-8; the empty text when absent.
   const std::string& getId() const;
@@ -65,9 +57,6 @@ class UploadResponse {
   // The number of parts.
   int getPartsCount() const;
 
-  // The fields of the input that this type does not define.
-  const google::protobuf::UnknownFieldSet& getUnknownFields() const;
-
   // The length of the encoding in bytes; computed once per message.
   int getSerializedSize() const;
 
@@ -75,9 +64,6 @@ class UploadResponse {
   // unknown fields. A failing stream records the failure itself
   // (CodedOutputStream::HadError()).
   void writeTo(google::protobuf::io::CodedOutputStream& output) const;
-
-  // Always true: a proto3 message has no required field.
-  bool isInitialized() const;
 
   // Equal when id, the parts position by position and the unknown fields are equal,
   // whichever list objects hold the parts.
@@ -88,7 +74,7 @@ class UploadResponse {
 
   // Collects the fields of a new UploadResponse. Each build() yields an independent
   // message and leaves the builder usable.
-  class Builder {
+  class Builder : public MessageBuilder<::com::corvanta::upload::UploadResponse> {
    public:
     Builder(const Builder& other);
     Builder& operator=(const Builder& other);
@@ -111,9 +97,6 @@ class UploadResponse {
     // The number of parts collected so far.
     int getPartsCount() const;
 
-    // The unknown fields collected so far.
-    const google::protobuf::UnknownFieldSet& getUnknownFields() const;
-
     // A new message with the collected fields; never fails. The message takes the
     // builder's list without copying it; the builder copies it before its next change.
     UploadResponse build();
@@ -132,9 +115,6 @@ class UploadResponse {
     // and the parts read in full before it.
     Builder& mergeFrom(google::protobuf::io::CodedInputStream& input);
 
-    // Always true.
-    bool isInitialized() const;
-
    private:
     friend class UploadResponse;
     Builder();
@@ -142,9 +122,7 @@ class UploadResponse {
     // Gives the builder a list of its own before a change: copies a shared list once.
     std::vector<Part>& ensurePartsIsMutable();
 
-    // id only; the parts live in parts_.
-    ::com::corvanta::upload::UploadResponse fields_;
-    UnknownFields unknownFields_;
+    // fields_ holds id only; the parts live in parts_.
     // Never null. Shared (the empty list, a built message's list, a merged
     // message's list) unless ownParts_ points to it.
     std::shared_ptr<const std::vector<Part>> parts_;
@@ -154,13 +132,14 @@ class UploadResponse {
   };
 
  private:
-  using State = MessageState<::com::corvanta::upload::UploadResponse>;
+  friend GeneratedMessage;
 
+  // A message without parts.
+  explicit UploadResponse(std::shared_ptr<const State> state);
   UploadResponse(std::shared_ptr<const State> state,
                  std::shared_ptr<const std::vector<Part>> parts);
 
-  // Never null; shared by copies. Holds id, the unknown fields and the memos.
-  std::shared_ptr<const State> state_;
+  // state_ holds id, the unknown fields and the memos; parts_ sits beside it.
   // Never null; never changes while any message holds it.
   std::shared_ptr<const std::vector<Part>> parts_;
 };

@@ -1,0 +1,180 @@
+// Behaviour that every message type shares: the decoding loop's errors and ends,
+// unknown-field handling, the hash pieces, and a decoder that never logs.
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/wire_format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/api/MessageTesting.h"
+#include "upload/api/FinishedRequest.h"
+#include "upload/api/FinishedResponse.h"
+#include "upload/api/HashCodes.h"
+#include "upload/api/Part.h"
+#include "upload/api/UnknownFields.h"
+#include "upload/api/UploadRequest.h"
+#include "upload/api/UploadResponse.h"
+
+namespace com::corvanta::upload::api {
+namespace {
+
+using T = MessageTesting;
+using E = InvalidProtocolBufferException;
+
+// FinishedResponse takes every field as unknown, so it shows the runtime's skipping.
+TEST(MessagePatternTest, MalformedInputFailsWithTheMatchingError) {
+  const struct {
+    std::string input;
+    E expected;
+    std::string unfinished;  // the unknown fields read in full before the failure
+  } cases[] = {
+      {"00", E::invalidTag(), ""},
+      {"08 01 00", E::invalidTag(), "08 01"},
+      {"80 00", E::invalidTag(), ""},
+      {"02 01", E::invalidTag(), ""},  // field number 0 with wire type 2
+      {"80", E::truncatedMessage(), ""},
+      {"FF FF FF FF FF FF FF FF FF FF 01", E::malformedVarint(), ""},
+      {"08 FF FF FF FF FF FF FF FF FF FF 01", E::malformedVarint(), ""},
+      {"08 01 0F", E::invalidWireType(), "08 01"},
+      {"08 01 11 01 02", E::truncatedMessage(), "08 01"},
+      {"08 01 1A 05 61", E::truncatedMessage(), "08 01"},
+      {"1A FF FF FF FF 0F 61", E::negativeSize(), ""},
+      {"08 01 1B 08 02", E::invalidEndTag(), "08 01"},  // group never closed
+      {"08 01 1B 08", E::truncatedMessage(), "08 01"},
+      {"1B 08 01 24 08 01", E::invalidEndTag(), ""},  // closed with another number
+  };
+  for (const auto& c : cases) {
+    T::forEachBlockSize<FinishedResponse>(c.input, [&](T::Decoding<FinishedResponse>& decoding) {
+      EXPECT_EQ(T::toHex(T::encode(T::unfinished(decoding, c.expected))),
+                T::toHex(T::hex(c.unfinished)));
+    });
+  }
+}
+
+TEST(MessagePatternTest, GroupsNestDownToTheStreamsRecursionLimit) {
+  const struct {
+    std::string input;
+    bool accepted;
+  } cases[] = {
+      {"0B 0B 0C 0C", true},
+      {"0B 0B 0B 0C 0C 0C", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    T::Decoding<FinishedResponse> decoding(T::hex(c.input), 0);
+    decoding.stream().SetRecursionLimit(2);
+    if (c.accepted) {
+      EXPECT_EQ(T::toHex(T::encode(decoding.parse())), T::toHex(T::hex(c.input)));
+    } else {
+      EXPECT_STREQ(decoding.failure().what(), E::recursionLimitExceeded().what());
+    }
+  }
+}
+
+TEST(MessagePatternTest, DecodingEndsAtTheCallersLimit) {
+  T::Decoding<UploadRequest> decoding(T::hex("10 01 10 02"), 0);
+  decoding.stream().PushLimit(2);
+  EXPECT_EQ(decoding.parse().getSize(), 1);
+  EXPECT_TRUE(decoding.stream().LastTagWas(0));
+}
+
+TEST(MessagePatternTest, DecodingNeverWritesToTheLog) {
+  const std::string inputs[] = {"0A 02 C3 28", "12 02 C3 28", "12 04 12 02 C3 28", "00", "0F",
+                                "1B 08 01 24", "80"};
+  testing::internal::CaptureStderr();
+  for (const std::string& input : inputs) {
+    const std::string bytes = T::hex(input);
+    // Each input fails for some of the types; what matters is that none logs.
+    const auto quietly = [&bytes](const auto& parser) {
+      try {
+        parser.parsePartialFrom(bytes);
+      } catch (const E&) {
+      }
+    };
+    quietly(UploadRequest::parser());
+    quietly(UploadResponse::parser());
+    quietly(Part::parser());
+    quietly(FinishedRequest::parser());
+    quietly(FinishedResponse::parser());
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(MessagePatternTest, UnfinishedMessageIsTypedAndSharedByCopies) {
+  const E error = T::Decoding<UploadRequest>(T::hex("10 05 00"), 0).failure();
+  EXPECT_EQ(error.unfinishedMessage<Part>(), nullptr);
+  const E copy = error;
+  ASSERT_NE(copy.unfinishedMessage<UploadRequest>(), nullptr);
+  EXPECT_EQ(copy.unfinishedMessage<UploadRequest>(), error.unfinishedMessage<UploadRequest>());
+  EXPECT_FALSE(E::invalidTag().hasUnfinishedMessage());
+}
+
+UnknownFields unknown(const std::string& hex) {
+  UnknownFields fields;
+  const std::string bytes = T::hex(hex);
+  google::protobuf::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                               static_cast<int>(bytes.size()));
+  while (const std::uint32_t tag = input.ReadTag()) {
+    EXPECT_TRUE(
+        google::protobuf::internal::WireFormat::SkipField(&input, tag, &fields.mutableFieldSet()));
+  }
+  return fields;
+}
+
+TEST(MessagePatternTest, UnknownFieldsCompareByNumberAndWireTypeKeepingOrderWithin) {
+  const struct {
+    std::string a;
+    std::string b;
+    bool equal;
+  } cases[] = {
+      {"", "", true},
+      {"08 01 10 02", "10 02 08 01", true},                    // different numbers: any order
+      {"08 01 0D 01 00 00 00", "0D 01 00 00 00 08 01", true},  // one number, two wire types
+      {"08 01 08 02", "08 02 08 01", false},  // one number, one wire type: in order
+      {"08 01", "08 02", false},
+      {"08 01", "10 01", false},
+      {"0A 01 61", "0A 01 62", false},
+      {"0B 08 01 10 02 0C", "0B 10 02 08 01 0C", true},  // groups by the same rule
+      {"0B 08 01 0C", "0B 08 02 0C", false},
+      {"08 01", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a + " vs " + c.b);
+    const UnknownFields a = unknown(c.a);
+    const UnknownFields b = unknown(c.b);
+    EXPECT_EQ(a == b, c.equal);
+    if (c.equal) {
+      EXPECT_EQ(a.hashCode(), b.hashCode());
+    }
+  }
+  EXPECT_EQ(UnknownFields().hashCode(), 0);
+}
+
+TEST(MessagePatternTest, TextHashRunsOverUtf16CodeUnits) {
+  const struct {
+    std::string text;
+    std::int32_t hash;
+  } cases[] = {
+      {"", 0},
+      {"abc", 96354},
+      {"\xC3\xA9", 0xE9},
+      {"\xF0\x9F\x98\x80", 0xD83D * 31 + 0xDE00},  // U+1F600, a surrogate pair
+      {"\xC3\x28", 0xFFFD * 31 + 0x28},            // a broken sequence counts as U+FFFD
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(T::toHex(c.text));
+    EXPECT_EQ(HashCodes::ofText(c.text), c.hash);
+  }
+}
+
+TEST(MessagePatternTest, LongHashFoldsTheHalves) {
+  const struct {
+    std::int64_t value;
+    std::int32_t hash;
+  } cases[] = {
+      {0, 0}, {5, 5}, {-1, 0}, {std::int64_t{1} << 32, 1}, {(std::int64_t{1} << 32) | 5, 4}};
+  for (const auto& c : cases) EXPECT_EQ(HashCodes::ofLong(c.value), c.hash) << c.value;
+}
+
+}  // namespace
+}  // namespace com::corvanta::upload::api
