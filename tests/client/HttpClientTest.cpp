@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -84,7 +86,10 @@ class HttpClientTest : public ::testing::Test {
   std::filesystem::path path_ = dir_.path() / "data.bin";
   std::shared_ptr<test::ManualClock> clock_ = std::make_shared<test::ManualClock>();
   std::ostringstream out_;
-  Uploader uploader_{clock_, out_};
+  std::ostringstream err_;
+  // Making a body calls no service: a channel that is never used will do.
+  Uploader uploader_{grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials()), clock_,
+                     out_, err_};
   std::shared_ptr<PatternInputStream::Log> log_ = std::make_shared<PatternInputStream::Log>();
   HttpClient client_;
 };

@@ -1,5 +1,8 @@
 #include "upload/client/Uploader.h"
 
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,7 +46,10 @@ class UploaderTest : public ::testing::Test {
   std::filesystem::path path_ = dir_.path() / "data.bin";
   std::shared_ptr<test::ManualClock> clock_ = std::make_shared<test::ManualClock>(7);
   std::ostringstream out_;
-  Uploader uploader_{clock_, out_};
+  std::ostringstream err_;
+  // Making a body calls no service: a channel that is never used will do.
+  Uploader uploader_{grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials()), clock_,
+                     out_, err_};
 };
 
 TEST_F(UploaderTest, BodyIsTheRangeOfTheFileWithOneLineAtTheClose) {

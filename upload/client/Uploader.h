@@ -4,24 +4,62 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <string>
 
+#include <grpcpp/impl/channel_interface.h>
+
+#include "upload/api/FinishedRequest.h"
+#include "upload/api/UploadRequest.h"
+#include "upload/api/UploadServiceBlockingStub.h"
 #include "upload/client/Clock.h"
+#include "upload/client/HttpClient.h"
 #include "upload/client/RequestBody.h"
+#include "upload/client/ServiceEndpoint.h"
 
 namespace com::corvanta::upload::client {
 
-// Carries files, one at a time, from the local disk to the upload service, each part
-// as the body of an HTTP PUT.
+// Carries files, one at a time, from the local disk to the upload service: opens an
+// upload, sends every part the service lists as the body of an HTTP PUT, one after the
+// other, tells the service that the upload has finished, and writes the file's lines.
 //
-// Used from one thread only (the main thread); it takes no locks.
+// It owns the run's two connections, the service channel (through its stub) and the
+// HTTP client; neither is closed explicitly. Used from one thread only (the main
+// thread); it takes no locks.
 class Uploader {
  public:
   // Seconds between two progress lines of a part.
   static constexpr std::int64_t kProgressIntervalSeconds = 30;
+  // Time without activity after which the service connection is pinged, also while
+  // no call is in progress.
+  static constexpr int kKeepAliveMillis = 15 * 60 * 1000;
 
-  // An uploader whose progress lines are timed by `clock` and written to `out`, which
-  // must outlive it. Throws std::invalid_argument when `clock` is null.
-  Uploader(std::shared_ptr<const Clock> clock, std::ostream& out);
+  // An uploader for the service at `endpoint`, trusting exactly the certificates of its
+  // bundle, writing to standard output and standard error. Opens no connection. Throws
+  // std::runtime_error when the bundle holds no valid certificate.
+  explicit Uploader(const ServiceEndpoint& endpoint);
+
+  // An uploader that calls the service through `channel`, times progress lines by
+  // `clock` and writes its lines to `out` and its failure reports to `err`; both streams
+  // must outlive it. Throws std::invalid_argument when `channel` or `clock` is null.
+  Uploader(std::shared_ptr<grpc::ChannelInterface> channel, std::shared_ptr<const Clock> clock,
+           std::ostream& out, std::ostream& err, const HttpClient::Options& http = {});
+
+  // Uploads the file at `path` and returns true when every part was sent and the
+  // service was told so. Returns false when the file was abandoned: a part was answered
+  // with a status other than 200, or sending it failed (then "Failed to upload" and the
+  // failure's report are written). Every other failure propagates: the file's size
+  // cannot be read or the path is the root, a service call fails (StatusRuntimeException),
+  // a part's URL is no valid URI, a part's body cannot be made.
+  bool upload(const std::filesystem::path& path);
+
+  // The request that opens the upload of the file at `path`: its last path element and
+  // its size in bytes (links followed). Throws std::invalid_argument for the root
+  // directory and std::filesystem::filesystem_error when the size cannot be read.
+  api::UploadRequest newUpload(const std::filesystem::path& path) const;
+
+  // The request that tells the service that upload `uploadId` is complete; the id goes
+  // out exactly as given, also when empty.
+  api::FinishedRequest newFinished(const std::string& uploadId) const;
 
   // Returns the body of the part of `length` bytes at `start` in the file at `path`:
   // the file is opened and positioned now; while the body is read, progress lines are
@@ -33,9 +71,14 @@ class Uploader {
                       std::int64_t length) const;
 
  private:
+  // The service, through the blocking stub on the service channel.
+  api::UploadServiceBlockingStub service;
+  // Sends the PUT of every part of every file; keeps connections between parts.
+  HttpClient client;
   // Never null.
   std::shared_ptr<const Clock> clock_;
   std::ostream& out_;
+  std::ostream& err_;
 };
 
 }  // namespace com::corvanta::upload::client
