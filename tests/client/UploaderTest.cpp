@@ -18,6 +18,8 @@
 #include "tests/support/ManualClock.h"
 #include "tests/support/PatternInputStream.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestPki.h"
+#include "upload/client/ServiceEndpoint.h"
 
 namespace com::corvanta::upload::client {
 namespace {
@@ -124,6 +126,40 @@ TEST_F(UploaderTest, NegativeStartOrLengthIsAnInvalidArgument) {
     }
   }
   EXPECT_EQ(out_.str(), "");
+}
+
+TEST(UploaderConstructionTest, TrustBundleMustHoldAValidCertificate) {
+  const std::string certificate = test::TestPki().caCertificatePem();
+  struct Case {
+    std::string bundle;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"", false},
+      {"not a certificate\n", false},
+      {"-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", false},
+      {certificate, true},
+      {"leading text\n" + certificate, true},
+  };
+  for (const auto& c : cases) {
+    // Nothing listens on the port: making an uploader opens no connection.
+    const ServiceEndpoint endpoint{"localhost", 1, c.bundle};
+    if (c.valid) {
+      EXPECT_NO_THROW(Uploader{endpoint}) << c.bundle;
+    } else {
+      EXPECT_THROW(Uploader{endpoint}, std::runtime_error) << c.bundle;
+    }
+  }
+}
+
+TEST_F(UploaderTest, UploadRequestNamesTheLastElementAndTheSize) {
+  const auto request = uploader_.newUpload(path_);
+  EXPECT_EQ(request.getFileName(), "data.bin");
+  EXPECT_EQ(request.getSize(), kFileSize);
+  EXPECT_THROW(uploader_.newUpload("/"), std::invalid_argument);
+  EXPECT_THROW(uploader_.newUpload(dir_.path() / "missing"), std::filesystem::filesystem_error);
+  EXPECT_EQ(uploader_.newFinished("").getUploadId(), "");
+  EXPECT_EQ(uploader_.newFinished("u-1").getUploadId(), "u-1");
 }
 
 }  // namespace
