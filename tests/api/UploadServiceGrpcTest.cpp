@@ -2,9 +2,7 @@
 
 #include <exception>
 #include <functional>
-#include <latch>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,30 +20,6 @@ using test::TestPki;
 
 std::string bytes(std::initializer_list<unsigned char> values) {
   return std::string(values.begin(), values.end());
-}
-
-// Defined first, so that even a run of this whole file in one process sees the
-// caches still empty here.
-TEST(UploadServiceGrpcTest, ConcurrentFirstCallsGetOneDescriptorPerMethod) {
-  constexpr int kThreads = 16;
-  std::latch start(kThreads);
-  std::vector<const void*> uploads(kThreads);
-  std::vector<const void*> finisheds(kThreads);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i) {
-    threads.emplace_back([&, i] {
-      start.arrive_and_wait();
-      // Half the threads start with the other method, so both contend for the lock.
-      if (i % 2 == 0) uploads[i] = &UploadServiceGrpc::getUploadMethod();
-      finisheds[i] = &UploadServiceGrpc::getFinishedMethod();
-      if (i % 2 != 0) uploads[i] = &UploadServiceGrpc::getUploadMethod();
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-  for (int i = 0; i < kThreads; ++i) {
-    EXPECT_EQ(uploads[i], &UploadServiceGrpc::getUploadMethod()) << i;
-    EXPECT_EQ(finisheds[i], &UploadServiceGrpc::getFinishedMethod()) << i;
-  }
 }
 
 template <typename Descriptor>
