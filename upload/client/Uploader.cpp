@@ -56,18 +56,25 @@ std::string readTrustBundle(std::string_view bundle) {
 }
 
 std::shared_ptr<grpc::ChannelInterface> newChannel(const ServiceEndpoint& endpoint) {
-  grpc::ChannelArguments arguments;
-  arguments.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
-  arguments.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, Uploader::kKeepAliveMillis);
-  // The host name alone, without the port: it is the authority of every call and the
-  // name that the service's certificate must carry.
-  arguments.SetString(GRPC_ARG_DEFAULT_AUTHORITY, endpoint.host);
   grpc::SslCredentialsOptions tls;
   tls.pem_root_certs = readTrustBundle(endpoint.trustBundle);
-  return grpc::CreateCustomChannel(endpoint.target(), grpc::SslCredentials(tls), arguments);
+  return grpc::CreateCustomChannel(endpoint.target(), grpc::SslCredentials(tls),
+                                   Uploader::channelArguments(endpoint.host));
 }
 
 }  // namespace
+
+grpc::ChannelArguments Uploader::channelArguments(const std::string& host) {
+  grpc::ChannelArguments arguments;
+  // Pings also while no call is in progress: a service host that died between two
+  // files is noticed instead of being waited on forever.
+  arguments.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+  arguments.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, kKeepAliveMillis);
+  // The host name alone, without the port: it is the authority of every call and the
+  // name that the service's certificate must carry.
+  arguments.SetString(GRPC_ARG_DEFAULT_AUTHORITY, host);
+  return arguments;
+}
 
 Uploader::Uploader(const ServiceEndpoint& endpoint)
     : Uploader(newChannel(endpoint), std::make_shared<MonotonicClock>(), std::cout, std::cerr) {}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <grpcpp/impl/channel_interface.h>
+#include <grpcpp/support/channel_arguments.h>
 
 #include "upload/api/FinishedRequest.h"
 #include "upload/api/UploadRequest.h"
@@ -51,6 +52,11 @@ class Uploader {
   // cannot be read or the path is the root, a service call fails (StatusRuntimeException),
   // a part's URL is no valid URI, a part's body cannot be made.
   bool upload(const std::filesystem::path& path);
+
+  // Returns the settings of the service channel for the service at `host`, apart from
+  // its TLS credentials: keep-alive pings after kKeepAliveMillis without activity, also
+  // while no call is in progress, and `host` as the authority of every call.
+  static grpc::ChannelArguments channelArguments(const std::string& host);
 
   // The request that opens the upload of the file at `path`: its last path element and
   // its size in bytes (links followed). Throws std::invalid_argument for the root
