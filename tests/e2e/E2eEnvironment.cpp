@@ -1,0 +1,112 @@
+#include "tests/e2e/E2eEnvironment.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace com::corvanta::upload::test {
+namespace {
+
+constexpr std::string_view kProgressWildcard = " @ *";
+
+// The lines of a console text: cut at "\n", the text after the last one kept as a line
+// of its own when it is not empty.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+bool lineMatches(const std::string& actual, const std::string& expected) {
+  if (expected.starts_with("\t\t") && expected.ends_with(kProgressWildcard)) {
+    const std::string prefix = expected.substr(0, expected.size() - 1);  // "\t\t<size> @ "
+    return actual.starts_with(prefix) && actual.ends_with("/s") &&
+           actual.size() > prefix.size() + 2 &&
+           actual.find(' ', prefix.size()) == std::string::npos;
+  }
+  return actual == expected;
+}
+
+// The text with tabs and line ends visible, for failure messages.
+std::string visible(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int E2eEnvironment::servicePort() { return UPLOADER_E2E_PORT; }
+
+std::string E2eEnvironment::serverCertificate() {
+  return readFile(std::filesystem::path(UPLOADER_E2E_PKI_DIR) / "server.crt");
+}
+
+std::string E2eEnvironment::serverKey() {
+  return readFile(std::filesystem::path(UPLOADER_E2E_PKI_DIR) / "server.key");
+}
+
+standin::StandInService::Settings E2eEnvironment::standInSettings(
+    const std::filesystem::path& outputDir, std::int64_t partSize) {
+  standin::StandInService::Settings settings;
+  settings.certificateChain = serverCertificate();
+  settings.privateKey = serverKey();
+  settings.grpcPort = servicePort();
+  settings.partSize = partSize;
+  settings.outputDir = outputDir;
+  return settings;
+}
+
+Subprocess::Result E2eEnvironment::runUploader(const std::filesystem::path& workingDirectory,
+                                               const std::vector<std::string>& arguments) {
+  Subprocess::Options options;
+  options.executable = UPLOADER_E2E_EXECUTABLE;
+  options.arguments = arguments;
+  options.workingDirectory = workingDirectory;
+  options.environment = {"GRPC_VERBOSITY=DEBUG", "GRPC_TRACE=api,channel,http"};
+  return Subprocess::run(options);
+}
+
+::testing::AssertionResult E2eEnvironment::outputMatches(const std::string& actual,
+                                                         const std::string& expected) {
+  const auto actualLines = linesOf(actual);
+  const auto expectedLines = linesOf(expected);
+  bool same = actualLines.size() == expectedLines.size() &&
+              actual.ends_with('\n') == expected.ends_with('\n');
+  std::size_t differs = 0;
+  for (; same && differs < actualLines.size(); ++differs) {
+    same = lineMatches(actualLines[differs], expectedLines[differs]);
+  }
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "standard output differs at line " << differs << "\n--- expected ---\n"
+         << visible(expected) << "\n--- actual ---\n"
+         << visible(actual);
+}
+
+std::string E2eEnvironment::readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void E2eEnvironment::writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace com::corvanta::upload::test

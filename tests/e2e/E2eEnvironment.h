@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/standin/StandInService.h"
+#include "tests/support/Subprocess.h"
+
+namespace com::corvanta::upload::test {
+
+// What the end-to-end tests share: the uploader built for the loopback service on the
+// fixed port, the certificates made for that service at build time, and a way to run
+// the uploader and check its standard output. Stateless; safe from any thread.
+class E2eEnvironment {
+ public:
+  E2eEnvironment() = delete;
+
+  // The fixed port the end-to-end uploader calls the service on (host "localhost").
+  static int servicePort();
+  // PEM text of the build-time server certificate (localhost, 127.0.0.1, ::1) and its key.
+  static std::string serverCertificate();
+  static std::string serverKey();
+
+  // Runs the end-to-end uploader in `workingDirectory` with `arguments` and returns how
+  // it ended. gRPC is asked, through its environment variables, to log everything, so
+  // that any library line reaching standard error would show. Throws std::system_error
+  // when it cannot be started.
+  static Subprocess::Result runUploader(const std::filesystem::path& workingDirectory,
+                                        const std::vector<std::string>& arguments);
+
+  // Settings of a stand-in service on the fixed port with the build-time certificate,
+  // cutting files into parts of `partSize` bytes and writing finished files to
+  // `outputDir`.
+  static standin::StandInService::Settings standInSettings(const std::filesystem::path& outputDir,
+                                                           std::int64_t partSize);
+
+  // Success when `actual` standard output matches `expected` line by line. Lines are cut
+  // at "\n"; the text after the last "\n" is a line of its own (the success text has
+  // no line end). An expected line "\t\t<size> @ *" is a progress line: it matches an
+  // actual "\t\t<size> @ <rate>/s" with any rate, since the rate depends on the time
+  // taken. Every other line must be equal. On a mismatch the message names the first
+  // differing line and shows both texts.
+  static ::testing::AssertionResult outputMatches(const std::string& actual,
+                                                  const std::string& expected);
+
+  // Reads a whole file; throws std::runtime_error when it cannot.
+  static std::string readFile(const std::filesystem::path& path);
+  // Writes `bytes` to a new file at `path`, replacing any; throws std::runtime_error.
+  static void writeFile(const std::filesystem::path& path, const std::string& bytes);
+};
+
+}  // namespace com::corvanta::upload::test
