@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -55,6 +57,81 @@ TEST_F(FileInputStreamTest, CloseReleasesTheFile) {
   stream.close();
   EXPECT_THROW(stream.read(), std::system_error);
   EXPECT_THROW(stream.position(0), std::system_error);
+}
+
+// The stream reads the file in blocks and hands out small chunks; whatever mix of reads,
+// skips and repositioning a caller makes, it must see the file's bytes in order, across
+// block boundaries, and the right count of bytes still available.
+TEST(FileInputStreamBlocksTest, ChunksAcrossBlocksAreTheFilesBytes) {
+  constexpr std::int64_t kBlock = FileInputStream::kBlockSize;
+  constexpr std::int64_t kSize = 2 * kBlock + kBlock / 2 + 123;
+  std::string content(kSize, '\0');
+  for (std::int64_t i = 0; i < kSize; ++i) content[i] = static_cast<char>((i * 31 + 7) % 251);
+  test::TempDir dir;
+  const auto path = dir.path() / "blocks.bin";
+  std::ofstream(path, std::ios::binary) << content;
+
+  enum class Op { kRead, kSkip, kPosition };
+  struct Step {
+    Op op;
+    std::int64_t amount;
+  };
+  const std::vector<std::vector<Step>> scripts = {
+      // 4096-byte chunks from a start inside the first block to the end of the file.
+      {{Op::kPosition, 1000}, {Op::kRead, 4096}, {Op::kRead, kSize}},
+      // Chunks that straddle the first block boundary, a skip inside the buffered
+      // block and one that leaves it.
+      {{Op::kRead, kBlock - 10},
+       {Op::kRead, 4096},
+       {Op::kSkip, 100},
+       {Op::kRead, 1},
+       {Op::kSkip, kBlock},
+       {Op::kRead, 4096}},
+      // A read of a whole block or more bypasses the buffer; then small reads again.
+      {{Op::kRead, 5},
+       {Op::kRead, kBlock + 7},
+       {Op::kRead, 4096},
+       {Op::kPosition, 3},
+       {Op::kRead, 4096}},
+      // Repositioning backwards and forwards while bytes are buffered.
+      {{Op::kRead, 4096},
+       {Op::kPosition, 2 * kBlock + 5},
+       {Op::kRead, 4096},
+       {Op::kPosition, 17},
+       {Op::kRead, 4096},
+       {Op::kSkip, kSize},
+       {Op::kRead, 10}},
+  };
+  for (std::size_t s = 0; s < scripts.size(); ++s) {
+    FileInputStream stream(path);
+    std::int64_t at = 0;
+    for (const Step& step : scripts[s]) {
+      SCOPED_TRACE("script " + std::to_string(s) + " at " + std::to_string(at));
+      if (step.op == Op::kPosition) {
+        stream.position(step.amount);
+        at = step.amount;
+      } else if (step.op == Op::kSkip) {
+        const std::int64_t expected = std::min(step.amount, kSize - at);
+        ASSERT_EQ(stream.skip(step.amount), expected);
+        at += expected;
+      } else {
+        // Small reads may come back short at a block's end: read until the amount is
+        // complete or the file ends.
+        std::vector<std::byte> got(static_cast<std::size_t>(step.amount));
+        std::int64_t filled = 0;
+        while (filled < step.amount) {
+          const std::int64_t n = stream.read(std::span(got).subspan(filled));
+          if (n == -1) break;
+          ASSERT_GT(n, 0);
+          filled += n;
+        }
+        ASSERT_EQ(filled, std::min(step.amount, kSize - at));
+        ASSERT_EQ(asText(std::span(got).first(filled)), content.substr(at, filled));
+        at += filled;
+      }
+      ASSERT_EQ(stream.available(), kSize - at);
+    }
+  }
 }
 
 TEST_F(FileInputStreamTest, MissingFileFailsToOpen) {

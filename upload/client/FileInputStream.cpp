@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -33,6 +34,7 @@ void FileInputStream::position(std::int64_t offset) {
   if (::lseek(openDescriptor(), static_cast<off_t>(offset), SEEK_SET) < 0) {
     throwErrno("cannot set the read position");
   }
+  next_ = end_ = 0;
 }
 
 int FileInputStream::read() {
@@ -42,16 +44,33 @@ int FileInputStream::read() {
 }
 
 std::int64_t FileInputStream::read(std::span<std::byte> into) {
-  const int fd = openDescriptor();
+  openDescriptor();
   if (into.empty()) return 0;
+  if (next_ == end_) {
+    if (into.size() >= kBlockSize) {
+      const std::size_t got = readFile(into);
+      return got == 0 ? -1 : static_cast<std::int64_t>(got);
+    }
+    if (!block_) block_ = std::make_unique<std::byte[]>(kBlockSize);
+    next_ = 0;
+    end_ = readFile(std::span(block_.get(), kBlockSize));
+    if (end_ == 0) return -1;
+  }
+  const std::size_t n = std::min(into.size(), end_ - next_);
+  std::memcpy(into.data(), block_.get() + next_, n);
+  next_ += n;
+  return static_cast<std::int64_t>(n);
+}
+
+std::size_t FileInputStream::readFile(std::span<std::byte> into) {
   const std::size_t want =
       std::min(into.size(), static_cast<std::size_t>(std::numeric_limits<ssize_t>::max()));
   ssize_t got = 0;
   do {
-    got = ::read(fd, into.data(), want);
+    got = ::read(fd_, into.data(), want);
   } while (got < 0 && errno == EINTR);
   if (got < 0) throwErrno("cannot read the file");
-  return got == 0 ? -1 : static_cast<std::int64_t>(got);
+  return static_cast<std::size_t>(got);
 }
 
 std::int64_t FileInputStream::skip(std::int64_t n) {
@@ -60,9 +79,14 @@ std::int64_t FileInputStream::skip(std::int64_t n) {
   const std::int64_t left = fileSize() - at;
   if (left <= 0) return 0;
   const std::int64_t step = std::min(n, left);
+  if (step <= static_cast<std::int64_t>(end_ - next_)) {
+    next_ += static_cast<std::size_t>(step);
+    return step;
+  }
   if (::lseek(fd_, static_cast<off_t>(at + step), SEEK_SET) < 0) {
     throwErrno("cannot set the read position");
   }
+  next_ = end_ = 0;
   return step;
 }
 
@@ -72,6 +96,8 @@ std::int64_t FileInputStream::available() {
 
 void FileInputStream::close() {
   if (fd_ < 0) return;
+  block_.reset();
+  next_ = end_ = 0;
   const int fd = fd_;
   // Linux releases the descriptor even when close reports an error, so it must never
   // be closed a second time.
@@ -87,7 +113,7 @@ int FileInputStream::openDescriptor() const {
 std::int64_t FileInputStream::currentPosition() const {
   const off_t at = ::lseek(openDescriptor(), 0, SEEK_CUR);
   if (at < 0) throwErrno("cannot read the read position");
-  return at;
+  return at - static_cast<std::int64_t>(end_ - next_);
 }
 
 std::int64_t FileInputStream::fileSize() const {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 
 #include "upload/client/InputStream.h"
@@ -12,9 +14,19 @@ namespace com::corvanta::upload::client {
 // onward and reports the end of data at the end of the file. The stream owns the file
 // descriptor; close() releases it, and so does destruction if close() was not called.
 //
+// Callers read in small chunks (the HTTP client takes 4096 bytes at a time), and one
+// system call per small chunk would cost several times what the copying does. So the
+// stream reads the file in blocks of kBlockSize bytes into a buffer of its own and hands
+// the chunks out from there; a read of a whole block or more goes straight into the
+// caller's buffer. The read position seen through the stream is that of the bytes
+// handed out, not the file descriptor's.
+//
 // Used by one thread at a time.
 class FileInputStream final : public InputStream {
  public:
+  // Bytes read from the file by one system call (at most), when a caller asks for less.
+  static constexpr std::size_t kBlockSize = 256 * 1024;
+
   // Opens `path` for reading only, positioned at its start. Throws std::system_error
   // when the file cannot be opened.
   explicit FileInputStream(const std::filesystem::path& path);
@@ -42,12 +54,21 @@ class FileInputStream final : public InputStream {
  private:
   // Returns fd_, or throws std::system_error(EBADF) once the stream is closed.
   int openDescriptor() const;
-  // Returns the read position and the size of the file.
+  // Returns the read position of the stream (the descriptor's, less what is buffered)
+  // and the size of the file.
   std::int64_t currentPosition() const;
   std::int64_t fileSize() const;
+  // Reads up to `into.size()` bytes at the descriptor's position; returns the count, 0
+  // at the end of the file. Throws std::system_error on a read failure.
+  std::size_t readFile(std::span<std::byte> into);
 
   // The open file descriptor, or -1 once closed.
   int fd_;
+  // Bytes read from the file and not yet handed out: block_[next_, end_). The block is
+  // allocated on the first buffered read.
+  std::unique_ptr<std::byte[]> block_;
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
 };
 
 }  // namespace com::corvanta::upload::client
