@@ -22,12 +22,21 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
+// "\t\t<size> @ <rate>/s", where neither the size nor the rate has a space in it.
+bool isProgressLine(const std::string& line, std::string_view size) {
+  if (!line.starts_with("\t\t") || !line.ends_with("/s")) return false;
+  const std::size_t at = line.find(" @ ", 2);
+  if (at == std::string::npos || at == 2 || line.size() == at + 5) return false;
+  const std::string_view actualSize = std::string_view(line).substr(2, at - 2);
+  const std::string_view rate = std::string_view(line).substr(at + 3);
+  return (size == "*" || size == actualSize) && actualSize.find(' ') == std::string::npos &&
+         rate.find(' ') == std::string_view::npos;
+}
+
 bool lineMatches(const std::string& actual, const std::string& expected) {
   if (expected.starts_with("\t\t") && expected.ends_with(kProgressWildcard)) {
-    const std::string prefix = expected.substr(0, expected.size() - 1);  // "\t\t<size> @ "
-    return actual.starts_with(prefix) && actual.ends_with("/s") &&
-           actual.size() > prefix.size() + 2 &&
-           actual.find(' ', prefix.size()) == std::string::npos;
+    return isProgressLine(actual, std::string_view(expected).substr(
+                                      2, expected.size() - 2 - kProgressWildcard.size()));
   }
   return actual == expected;
 }

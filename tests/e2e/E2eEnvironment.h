@@ -38,12 +38,13 @@ class E2eEnvironment {
   static standin::StandInService::Settings standInSettings(const std::filesystem::path& outputDir,
                                                            std::int64_t partSize);
 
-  // Success when `actual` standard output matches `expected` line by line. Lines are cut
-  // at "\n"; the text after the last "\n" is a line of its own (the success text has
-  // no line end). An expected line "\t\t<size> @ *" is a progress line: it matches an
-  // actual "\t\t<size> @ <rate>/s" with any rate, since the rate depends on the time
-  // taken. Every other line must be equal. On a mismatch the message names the first
-  // differing line and shows both texts.
+  // Success when `actual` standard output matches `expected` line by line. Lines are
+  // cut at "\n"; the text after the last "\n" is a line of its own (the success text
+  // has no line end). An expected line "\t\t<size> @ *" is a progress line: it matches
+  // an actual "\t\t<size> @ <rate>/s" with any rate, since the rate depends on the time
+  // taken; "\t\t* @ *" matches a progress line of any size, for a part whose sending
+  // broke off at a point that the system's buffers decide. Every other line must be
+  // equal. On a mismatch the message names the first differing line and shows both texts.
   static ::testing::AssertionResult outputMatches(const std::string& actual,
                                                   const std::string& expected);
 
