@@ -3,13 +3,22 @@
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 
+#include <grpcpp/support/byte_buffer.h>
+#include <grpcpp/support/slice.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/FuzzCheck.h"
 #include "upload/api/InvalidProtocolBufferException.h"
+#include "upload/api/ProtoMarshaller.h"
+#include "upload/api/StatusRuntimeException.h"
 
 namespace com::corvanta::upload::fuzz {
 
@@ -32,11 +41,13 @@ class MessageFuzzing {
   //     unfinished T, and the generated decoder refuses the input as well;
   //   - input that the generated decoder accepts is decoded to its end and re-encodes
   //     to the very bytes that the generated class writes;
-  //   - every decoded message, unfinished ones included, passes checkRoundTrip.
-  // The converse does not hold: the api layer reads a tag as a varint of up to ten
-  // bytes, as the schema's wire rules allow, while the generated decoder refuses tags
-  // longer than five bytes. What the api layer accepts is judged by its encoding
-  // instead, which the generated class must read and write back unchanged.
+  //   - every decoded message, unfinished ones included, passes checkRoundTrip;
+  //   - the service client's unmarshalling of the same bytes, arriving in many small
+  //     slices as gRPC may hand them over, passes checkUnmarshalling.
+  // The converse of the second does not hold: the api layer reads a tag as a varint of
+  // up to ten bytes, as the schema's wire rules allow, while the generated decoder
+  // refuses tags longer than five bytes. What the api layer accepts is judged by its
+  // encoding instead, which the generated class must read and write back unchanged.
   static void check(std::string_view input) {
     Reference reference;
     const bool referenceAccepts =
@@ -54,6 +65,7 @@ class MessageFuzzing {
       checkRoundTrip(*unfinished);
       FuzzCheck::that(!referenceAccepts, "input that the generated decoder accepts decodes",
                       reference.SerializeAsString(), e.what());
+      checkUnmarshalling(input, *unfinished, false);
       return;
     }
     checkRoundTrip(*decoded);
@@ -66,6 +78,46 @@ class MessageFuzzing {
       FuzzCheck::that(encode(*decoded) == reference.SerializeAsString(),
                       "the decoded message holds what the generated decoder read",
                       reference.SerializeAsString(), encode(*decoded));
+    }
+    checkUnmarshalling(input, *decoded, whole);
+  }
+
+  // Aborts through FuzzCheck unless the service client's response marshaller, given
+  // input split into slices of 1, 3, 7, 2 and 5 bytes in turn, returns the default
+  // instance for empty input and otherwise a message equal to decoded when whole is
+  // true, or fails with StatusRuntimeException INTERNAL whose nested cause is the
+  // decoding error carrying an unfinished message equal to decoded.
+  static void checkUnmarshalling(std::string_view input, const T& decoded, bool whole) {
+    static constexpr std::size_t kSliceSizes[] = {1, 3, 7, 2, 5};
+    std::vector<grpc::Slice> slices;
+    for (std::size_t at = 0, i = 0; at < input.size(); ++i) {
+      const std::size_t length = std::min(kSliceSizes[i % 5], input.size() - at);
+      slices.emplace_back(input.data() + at, length);
+      at += length;
+    }
+    const grpc::ByteBuffer bytes(slices.data(), slices.size());
+    const api::ProtoMarshaller<T> marshaller(T::getDefaultInstance());
+    try {
+      const T message = marshaller.parse(bytes);
+      FuzzCheck::that(whole || input.empty(), "the marshaller refuses what the parser refuses",
+                      "a failure", encode(message));
+      FuzzCheck::that(message == (input.empty() ? T::getDefaultInstance() : decoded),
+                      "slices decode to what the whole input decodes to", encode(decoded),
+                      encode(message));
+    } catch (const api::StatusRuntimeException& e) {
+      FuzzCheck::that(!whole && !input.empty(), "the marshaller accepts what the parser accepts",
+                      encode(decoded), e.what());
+      FuzzCheck::that(e.getCode() == grpc::StatusCode::INTERNAL,
+                      "a refused answer fails the call as INTERNAL", "INTERNAL", e.what());
+      const T* unfinished = nullptr;
+      try {
+        std::rethrow_if_nested(e);
+      } catch (const api::InvalidProtocolBufferException& cause) {
+        unfinished = cause.template unfinishedMessage<T>();
+      }
+      FuzzCheck::that(unfinished != nullptr && *unfinished == decoded,
+                      "slices stop where the whole input stops", encode(decoded),
+                      unfinished != nullptr ? encode(*unfinished) : "no unfinished message");
     }
   }
 
