@@ -86,6 +86,8 @@ Subprocess::Result E2eEnvironment::runUploader(const std::filesystem::path& work
   options.arguments = arguments;
   options.workingDirectory = workingDirectory;
   options.environment = {"GRPC_VERBOSITY=DEBUG", "GRPC_TRACE=api,channel,http"};
+  // Far above the second or so that a run takes, also under the sanitizers.
+  options.safetyLimit = std::chrono::seconds(30);
   return Subprocess::run(options);
 }
 

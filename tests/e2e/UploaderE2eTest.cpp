@@ -2,13 +2,15 @@
 // what it writes, how it ends, and what the services and part servers received.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,14 +40,42 @@ std::string pattern(const std::string& name, std::size_t size) {
 // True when every line of standard error belongs to the uploader's failure reports:
 // nothing that gRPC, protobuf or libcurl might write on their own.
 ::testing::AssertionResult onlyFailureReports(const std::string& err) {
-  static const std::regex reportLine("(Error: |( {2})+(Caused by: |Suppressed: )).*");
   std::istringstream lines(err);
   for (std::string line; std::getline(lines, line);) {
-    if (!std::regex_match(line, reportLine)) {
+    const std::size_t indent = line.find_first_not_of(' ');
+    const std::string_view text = std::string_view(line).substr(std::min(indent, line.size()));
+    const bool reportLine = indent == 0 ? text.starts_with("Error: ")
+                                        : indent % 2 == 0 && (text.starts_with("Caused by: ") ||
+                                                              text.starts_with("Suppressed: "));
+    if (!reportLine) {
       return ::testing::AssertionFailure() << "not a line of a failure report: " << line;
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+// The stand-in's log with every upload id (32 hex digits) as "<id>" and the output
+// folder as "<out>", so that it can be compared whole.
+std::string normalisedLog(const std::string& log, const std::string& outputDir) {
+  std::string out;
+  for (std::size_t at = 0; at < log.size();) {
+    std::size_t hex = at;
+    while (hex < log.size() && std::isxdigit(static_cast<unsigned char>(log[hex])) &&
+           !std::isupper(static_cast<unsigned char>(log[hex]))) {
+      ++hex;
+    }
+    if (hex - at == 32) {
+      out += "<id>";
+      at = hex;
+    } else if (log.compare(at, outputDir.size(), outputDir) == 0) {
+      out += "<out>";
+      at += outputDir.size();
+    } else {
+      out.append(log, at, std::max(hex - at, std::size_t{1}));
+      at += std::max(hex - at, std::size_t{1});
+    }
+  }
+  return out;
 }
 
 void expectErr(const std::string& err, const std::vector<std::string>& facts) {
@@ -233,9 +263,7 @@ TEST_F(UploaderE2eTest, FilesArriveWholeAtTheStandIn) {
     EXPECT_EQ(run.err, "");
     // After the shutdown no thread of the stand-in writes any more.
     standIn.shutdown();
-    std::string normalised = std::regex_replace(log.str(), std::regex("[0-9a-f]{32}"), "<id>");
-    normalised = std::regex_replace(normalised, std::regex(output.path().string()), "<out>");
-    EXPECT_EQ(normalised, c.log);
+    EXPECT_EQ(normalisedLog(log.str(), output.path().string()), c.log);
     for (const auto& [name, content] : bytes) {
       EXPECT_EQ(Env::readFile(output.path() / name), content) << name;
     }
