@@ -5,14 +5,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 
 #include <grpc/grpc.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
@@ -20,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/OpenSockets.h"
 #include "tests/support/PatternInputStream.h"
 #include "tests/support/RawHttpServer.h"
 #include "upload/client/HttpClient.h"
@@ -45,25 +43,6 @@ int intOption(int fd, int level, int name) {
   socklen_t size = sizeof value;
   if (::getsockopt(fd, level, name, &value, &size) != 0) return -1;
   return value;
-}
-
-// The descriptors of this process's TCP sockets that are connected to 127.0.0.1:`port`.
-// The client's sockets live in this very process, so they can be looked at directly.
-std::vector<int> socketsConnectedTo(std::uint16_t port) {
-  std::vector<int> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    const int fd = std::atoi(entry.path().filename().c_str());
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) continue;
-    sockaddr_in peer{};
-    socklen_t size = sizeof peer;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) continue;
-    if (peer.sin_family == AF_INET && ntohs(peer.sin_port) == port &&
-        ntohl(peer.sin_addr.s_addr) == INADDR_LOOPBACK) {
-      found.push_back(fd);
-    }
-  }
-  return found;
 }
 
 // Sends a part to a server that reads the request head and then stops answering, and
@@ -93,7 +72,7 @@ KeepAlive keepAliveWhilePeerIsSilent(const HttpClient::Options& options) {
 
   silent.get_future().wait();
   KeepAlive seen;
-  const std::vector<int> sockets = socketsConnectedTo(server.port());
+  const std::vector<int> sockets = test::OpenSockets::connectedToPort(server.port());
   if (sockets.size() == 1) {
     seen.enabled = intOption(sockets[0], SOL_SOCKET, SO_KEEPALIVE);
     seen.idleSeconds = intOption(sockets[0], IPPROTO_TCP, TCP_KEEPIDLE);

@@ -116,6 +116,21 @@ TestPki::TestPki() {
   caCertificate_.reset(certificate.release());
 }
 
+TestPki::TestPki(const std::string& caCertificatePem, const std::string& caKeyPem)
+    : caCertificatePem_(caCertificatePem) {
+  using Bio = std::unique_ptr<BIO, decltype(&BIO_free)>;
+  Bio certificateText(
+      BIO_new_mem_buf(caCertificatePem.data(), static_cast<int>(caCertificatePem.size())),
+      BIO_free);
+  Bio keyText(BIO_new_mem_buf(caKeyPem.data(), static_cast<int>(caKeyPem.size())), BIO_free);
+  if (!certificateText || !keyText) fail("BIO_new_mem_buf");
+  caCertificate_.reset(PEM_read_bio_X509(certificateText.get(), nullptr, nullptr, nullptr));
+  if (!caCertificate_) fail("the CA certificate");
+  caKey_.reset(PEM_read_bio_PrivateKey(keyText.get(), nullptr, nullptr, nullptr));
+  if (!caKey_) fail("the CA key");
+  check(X509_check_private_key(caCertificate_.get(), caKey_.get()), "the CA key and certificate");
+}
+
 TestPki::~TestPki() = default;
 
 TestPki::Issued TestPki::issueServer(const std::string& dnsName,

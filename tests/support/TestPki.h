@@ -12,11 +12,10 @@ namespace com::corvanta::upload::test {
 // A throw-away certificate authority for tests that talk TLS on loopback.
 //
 // Construction makes a fresh self-signed CA (EC P-256 key, valid from an hour ago
-// for a day); issueServer() then signs leaf server certificates for a host name
-// and/or an IP address, so a client that trusts caCertificatePem() accepts the
-// server. Everything is returned as PEM text, ready for gRPC, libcurl or
-// cpp-httplib. An instance is immutable after construction: its const operations
-// may be called from several threads at once.
+// for a day), or takes an existing one; issueServer() then signs leaf server certificates for a
+// host name and/or an IP address, so a client that trusts caCertificatePem() accepts the server.
+// Everything is returned as PEM text, ready for gRPC, libcurl or cpp-httplib. An instance is
+// immutable after construction: its const operations may be called from several threads at once.
 class TestPki {
  public:
   // A leaf certificate and its private key, both PEM.
@@ -27,6 +26,10 @@ class TestPki {
 
   // Makes the CA; throws std::runtime_error when OpenSSL fails.
   TestPki();
+  // Takes an existing CA from its PEM certificate and private key, to issue more
+  // certificates that clients trusting it accept. Throws std::runtime_error when either
+  // cannot be read or the key does not belong to the certificate.
+  TestPki(const std::string& caCertificatePem, const std::string& caKeyPem);
   ~TestPki();
   TestPki(const TestPki&) = delete;
   TestPki& operator=(const TestPki&) = delete;

@@ -1,0 +1,588 @@
+// The real uploader against a service and part servers that answer wrongly or with
+// hostile intent, one row of the table per case. Every run uploads two files: the
+// hostile one, whose answer the row writes, and a plain one after it, so each row also
+// shows whether the failure abandons the file (the run goes on, status 1) or ends the
+// run (the second file is never started). Whatever happens, the uploader must end with
+// the row's outcome, never print the secret of a part URL, never contact a host the
+// answers merely mention, and never create or change a local file.
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/e2e/E2eEnvironment.h"
+#include "tests/e2e/ScriptedUploadService.h"
+#include "tests/support/OpenSockets.h"
+#include "tests/support/RawHttpServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestPki.h"
+
+namespace com::corvanta::upload::test {
+namespace {
+
+using Env = E2eEnvironment;
+using UploadResponse = ScriptedUploadService::UploadResponse;
+
+// Every part URL carries it; it must never reach the console.
+const std::string kSecret = "topsecret";
+const std::string kQuery = "?X-Signature=" + kSecret;
+const std::string kOk = RawHttpServer::reply("HTTP/1.1 200 OK");
+// How the service call fails when its answer cannot be decoded.
+const std::string kUndecodable = "INTERNAL: Invalid protobuf byte sequence";
+
+// What the answers of a row may point at.
+struct Scene {
+  // A URL of the part server, with the secret query.
+  std::string partUrl;
+  // "127.0.0.1:<port>" of a server that no request may ever reach.
+  std::string bystander;
+  // A folder with one file, "existing.bin"; nothing in it may change.
+  std::filesystem::path victims;
+};
+
+// Which certificate the service presents.
+enum class ServiceCertificate {
+  kBuiltIn,
+  // Issued by the CA of the bundle, for the host the uploader calls.
+  kBundleCaForLocalhost,
+  // Issued by the CA of the bundle, for another host.
+  kBundleCaForOtherHost,
+  // Issued for the host the uploader calls by a CA outside the bundle.
+  kForeignCa,
+};
+
+// When the service drops the uploader's connection.
+enum class Cut { kNever, kDuringUpload, kDuringFinished };
+
+struct Row {
+  std::string name{};
+  // Fills the service's answer for the hostile file.
+  std::function<void(const Scene&, UploadResponse&)> answer{};
+  // Standard output of the whole run; progress lines as "\t\t<size> @ *".
+  std::string out{};
+  int status = 0;
+  // Texts that the failure report on standard error must hold; none: no report.
+  std::vector<std::string> errFacts{};
+  // What the service received, as ScriptedUploadService::calls() shows it.
+  std::vector<std::string> calls{};
+  // What the part server received, one summary() per request.
+  std::vector<std::string> received{};
+  std::size_t fileSize = 1000;
+  RawHttpServer::Handler partServer = RawHttpServer::answerEach(kOk);
+  ServiceCertificate certificate = ServiceCertificate::kBuiltIn;
+  Cut cut = Cut::kNever;
+  // The part server stops the body at a moment of its own choosing: how many bytes were
+  // read and received then depends on the timing, and is not compared.
+  bool bodyCutAnywhere = false;
+};
+
+// Test names show the row's name only.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+// The calls of the second file, which always uploads without parts.
+const std::vector<std::string> kNextFileCalls = {"upload(after.bin, 10)", "finished(after-id)"};
+const std::string kNextFileOut = "Starting on after.bin\nafter.bin uploaded successfully.";
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// One part of the answer, with the id the service gives every upload.
+std::function<void(const Scene&, UploadResponse&)> onePart(
+    std::function<std::string(const Scene&)> url, std::int64_t start, std::int64_t length) {
+  return [url, start, length](const Scene& scene, UploadResponse& response) {
+    response.set_id("hostile-id");
+    ScriptedUploadService::addPart(response, url(scene), start, length);
+  };
+}
+
+// Raw bytes appended to the answer as one more field 2, the `parts` of the schema.
+std::function<void(const Scene&, UploadResponse&)> rawPart(std::string bytes) {
+  return [bytes](const Scene& scene, UploadResponse& response) {
+    response.set_id("hostile-id");
+    ScriptedUploadService::addPart(response, scene.partUrl, 0, 1000);
+    response.GetReflection()->MutableUnknownFields(&response)->AddLengthDelimited(2, bytes);
+  };
+}
+
+// A request as the part server received it: the request line, the declared length and,
+// when `withBody`, the number of body bytes that arrived.
+std::string summary(const RawHttpServer::Request& request, bool withBody) {
+  std::string text =
+      request.requestLine() + " | " + request.header("Content-Length").value_or("no length");
+  if (withBody) text += " | " + std::to_string(request.body.size());
+  return text;
+}
+
+// The summary of a PUT to the part URL that declared `length` and delivered `bodyBytes`,
+// and of one whose delivered bytes are not compared.
+std::string put(const std::string& length, std::size_t bodyBytes) {
+  return "PUT /p" + kQuery + " HTTP/1.1 | " + length + " | " + std::to_string(bodyBytes);
+}
+std::string putCut(const std::string& length) {
+  return "PUT /p" + kQuery + " HTTP/1.1 | " + length;
+}
+
+// Everything under `root`: per path its kind, size, modification and change times
+// in nanoseconds, and the bytes of regular files.
+using Snapshot =
+    std::map<std::string, std::tuple<int, std::int64_t, std::int64_t, std::int64_t, std::string>>;
+
+Snapshot snapshot(const std::filesystem::path& root) {
+  Snapshot all;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) != 0) continue;
+    const auto nanos = [](const timespec& t) {
+      return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    all[entry.path().lexically_relative(root).string()] = {
+        static_cast<int>(info.st_mode & S_IFMT), static_cast<std::int64_t>(info.st_size),
+        nanos(info.st_mtim), nanos(info.st_ctim),
+        S_ISREG(info.st_mode) ? Env::readFile(entry.path()) : std::string()};
+  }
+  return all;
+}
+
+// Bytes that differ from one offset to the next.
+std::string pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31 + i / 251) % 256);
+  return bytes;
+}
+
+// Cuts every connection that the service has accepted, as a dying host or a broken
+// network would, while the call that does it is still being served.
+void cutServiceConnections() {
+  for (const int fd : OpenSockets::acceptedOnPort(static_cast<std::uint16_t>(Env::servicePort()))) {
+    ::shutdown(fd, SHUT_RDWR);
+  }
+}
+
+ScriptedUploadService::Settings serviceSettings(const Row& row, const Scene& scene) {
+  ScriptedUploadService::Settings settings;
+  settings.upload = [&row, scene](const auto& request, UploadResponse& response) {
+    if (request.filename() == "after.bin") {
+      response.set_id("after-id");
+      return grpc::Status::OK;
+    }
+    row.answer(scene, response);
+    if (row.cut == Cut::kDuringUpload) cutServiceConnections();
+    return grpc::Status::OK;
+  };
+  settings.finished = [&row](const auto& request) {
+    if (row.cut == Cut::kDuringFinished && request.uploadid() == "hostile-id") {
+      cutServiceConnections();
+    }
+    return grpc::Status::OK;
+  };
+  if (row.certificate != ServiceCertificate::kBuiltIn) {
+    const std::filesystem::path pki(UPLOADER_E2E_PKI_DIR);
+    const TestPki bundleCa(Env::readFile(pki / "ca.crt"), Env::readFile(pki / "ca.key"));
+    const TestPki foreignCa;
+    const TestPki::Issued issued = row.certificate == ServiceCertificate::kBundleCaForLocalhost
+                                       ? bundleCa.issueServer("localhost")
+                                   : row.certificate == ServiceCertificate::kBundleCaForOtherHost
+                                       ? bundleCa.issueServer("uploads.other.example")
+                                       : foreignCa.issueServer("localhost", "127.0.0.1");
+    settings.certificateChain = issued.certificatePem;
+    settings.privateKey = issued.privateKeyPem;
+  }
+  return settings;
+}
+
+// Hides the sizes of progress lines, for runs whose part body is cut at a moment that
+// depends on timing: "\t\t<size> @ <rate>/s" becomes "\t\t* @ <rate>/s".
+std::string sizesHidden(const std::string& out) {
+  std::string hidden;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t end = out.find('\n', start);
+    end = end == std::string::npos ? out.size() : end + 1;
+    std::string line = out.substr(start, end - start);
+    if (const std::size_t at = line.find(" @ ");
+        line.starts_with("\t\t") && at != std::string::npos) {
+      line.replace(2, at - 2, "*");
+    }
+    hidden += line;
+    start = end;
+  }
+  return hidden;
+}
+
+// The paths under which `after` differs from `before`, one per line.
+std::string differences(const Snapshot& before, const Snapshot& after) {
+  std::string paths;
+  for (const auto& [path, state] : before) {
+    const auto found = after.find(path);
+    if (found == after.end()) {
+      paths += "gone: " + path + "\n";
+    } else if (found->second != state) {
+      paths += "changed: " + path + "\n";
+    }
+  }
+  for (const auto& [path, state] : after) {
+    if (!before.contains(path)) paths += "new: " + path + "\n";
+  }
+  return paths;
+}
+
+std::vector<Row> table() {
+  const std::string start = "Starting on hostile.bin\n";
+  const std::string failed = "Failed to upload\n";
+  const std::string hostile = "upload(hostile.bin, 1000)";
+  const std::vector<std::string> hostileAbandoned = std::vector{hostile} + kNextFileCalls;
+  const auto partUrl = [](const Scene& s) { return s.partUrl; };
+  // A part URL that is refused before anything is sent, whatever it names.
+  const auto refusedUrl = [&](std::string name, std::function<std::string(const Scene&)> url,
+                              std::string reason) {
+    return Row{
+        .name = std::move(name),
+        .answer = onePart(std::move(url), 0, 1000),
+        .out = start + "\tPart 1/1: 1000b\n\t\t0b @ *\n" + failed + kNextFileOut,
+        .status = 1,
+        .errFacts = {std::move(reason)},
+        .calls = hostileAbandoned,
+    };
+  };
+  const auto invalidUrl = [&](std::string name, std::string path) {
+    return Row{
+        .name = std::move(name),
+        .answer = onePart([path](const Scene& s) { return s.partUrl + path; }, 0, 1000),
+        .out = start + "\tPart 1/1: 1000b\n",
+        .status = 1,
+        .errFacts = {"Not a valid URL"},
+        .calls = {hostile},
+    };
+  };
+  // A range that no file has: the part line, then the report, and the run ends.
+  const auto invalidRange = [&](std::string name, std::int64_t offset, std::int64_t length,
+                                std::string lengthText, std::string fact) {
+    return Row{
+        .name = std::move(name),
+        .answer = onePart(partUrl, offset, length),
+        .out = start + "\tPart 1/1: " + lengthText + "\n",
+        .status = 1,
+        .errFacts = {std::move(fact)},
+        .calls = {hostile},
+    };
+  };
+  // A range that reaches past the end of the file: the body ends before its declared
+  // length, so the request is dropped after its head and the file is abandoned.
+  const auto pastTheEnd = [&](std::string name, std::int64_t offset, std::int64_t length,
+                              std::string lengthText, std::int64_t delivered) {
+    const std::string declared = std::to_string(length);
+    return Row{
+        .name = std::move(name),
+        .answer = onePart(partUrl, offset, length),
+        .out = start + "\tPart 1/1: " + lengthText + "\n\t\t" + std::to_string(delivered) +
+               "b @ *\n" + failed + kNextFileOut,
+        .status = 1,
+        .errFacts = {"ended after " + std::to_string(delivered) + " of its " + declared + " bytes"},
+        .calls = hostileAbandoned,
+        .received = {put(declared, 0)},
+    };
+  };
+  // An answer that cannot be decoded fails the call and ends the run.
+  const auto undecodable = [&](std::string name,
+                               std::function<void(const Scene&, UploadResponse&)> answer,
+                               std::vector<std::string> facts) {
+    return Row{
+        .name = std::move(name),
+        .answer = std::move(answer),
+        .out = start,
+        .status = 1,
+        .errFacts = std::move(facts),
+        .calls = {hostile},
+    };
+  };
+  const auto untrusted = [&](std::string name, ServiceCertificate certificate, std::string fact) {
+    return Row{
+        .name = std::move(name),
+        .answer = onePart(partUrl, 0, 1000),
+        .out = start,
+        .status = 1,
+        .errFacts = {"UNAVAILABLE", std::move(fact)},
+        .certificate = certificate,
+    };
+  };
+  // A part of 8 MiB, more than the connection buffers hold, whose server stops taking
+  // the body part way through: how far the body got depends on timing.
+  const auto largeBodyCut = [&](std::string name, std::string outcome,
+                                std::vector<std::string> facts, RawHttpServer::Handler server) {
+    constexpr std::int64_t kSize = 8 << 20;
+    return Row{
+        .name = std::move(name),
+        .answer = onePart(partUrl, 0, kSize),
+        .out = start + "\tPart 1/1: 8mb\n\t\t* @ *\n" + outcome + kNextFileOut,
+        .status = 1,
+        .errFacts = std::move(facts),
+        .calls = std::vector<std::string>{"upload(hostile.bin, 8388608)"} + kNextFileCalls,
+        .received = {putCut(std::to_string(kSize))},
+        .fileSize = kSize,
+        .partServer = std::move(server),
+        .bodyCutAnywhere = true,
+    };
+  };
+  const auto redirect = [&](std::string name, std::string statusLine, std::string location) {
+    return Row{
+        .name = std::move(name),
+        .answer = onePart(partUrl, 0, 1000),
+        .out = start + "\tPart 1/1: 1000b\n\t\t1000b @ *\nUpload failed! " + statusLine + "\n" +
+               kNextFileOut,
+        .status = 1,
+        .calls = hostileAbandoned,
+        .received = {put("1000", 1000)},
+        .partServer =
+            [statusLine, location](RawHttpServer::Connection& connection) {
+              if (!connection.readRequest()) return;
+              connection.write(statusLine + "\r\nLocation: " + location +
+                               "\r\nContent-Length: 0\r\n\r\n");
+              connection.readToEnd();
+            },
+    };
+  };
+
+  std::string partLines;
+  std::vector<std::string> emptyPuts;
+  constexpr int kManyParts = 100000;
+  for (int i = 1; i <= kManyParts; ++i) {
+    partLines += "\tPart " + std::to_string(i) + "/100000: 0b\n\t\t0b @ *\n";
+    emptyPuts.push_back("PUT /p HTTP/1.1 | 0 | 0");
+  }
+
+  std::vector<Row> rows = {
+      refusedUrl(
+          "FileUrlOfAnExistingFile",
+          [](const Scene& s) { return "file://" + (s.victims / "existing.bin").string() + kQuery; },
+          "Unsupported URL scheme \"file\""),
+      refusedUrl(
+          "FileUrlOfANewFile",
+          [](const Scene& s) { return "FILE://" + (s.victims / "new.bin").string() + kQuery; },
+          "Unsupported URL scheme \"FILE\""),
+  };
+  // Schemes that the HTTP library could speak to the bystander's port.
+  for (const std::string scheme : {"ftp", "gopher", "dict", "scp"}) {
+    rows.push_back(refusedUrl(
+        static_cast<char>(std::toupper(scheme[0])) + scheme.substr(1) + "Url",
+        [scheme](const Scene& s) { return scheme + "://" + s.bystander + "/p" + kQuery; },
+        "Unsupported URL scheme \"" + scheme + "\""));
+  }
+  const std::vector<Row> rest = {
+      // What a lenient client would take for "localhost" with the scheme guessed.
+      refusedUrl(
+          "HostAndPortWithoutScheme",
+          [](const Scene& s) {
+            return "localhost:" + s.bystander.substr(s.bystander.find(':') + 1) + "/p" + kQuery;
+          },
+          "Unsupported URL scheme \"localhost\""),
+      refusedUrl(
+          "NetworkPathWithoutScheme",
+          [](const Scene& s) { return "//" + s.bystander + "/p" + kQuery; },
+          "The URL has no scheme"),
+      refusedUrl(
+          "HostAndPathWithoutScheme", [](const Scene&) { return "127.0.0.1/p" + kQuery; },
+          "The URL has no scheme"),
+      refusedUrl(
+          "HttpWithoutHost", [](const Scene&) { return "http:///p" + kQuery; },
+          "The URL has no host"),
+
+      invalidUrl("UrlWithASpace", " x"),
+      invalidUrl("UrlWithAControlCharacter", std::string("\x01", 1)),
+      invalidUrl("UrlInjectingAHeader", "\r\nX-Injected: 1"),
+
+      invalidRange("NegativeStart", -1, 10, "10b", "read position must be non-negative"),
+      invalidRange("NegativeLength", 0, -5, "-5b", "limit must be non-negative"),
+      pastTheEnd("StartPastTheEnd", 5000, 100, "100b", 0),
+      pastTheEnd("LengthPastTheEnd", 900, 500, "500b", 100),
+      pastTheEnd("LengthOfTwoToThe62", 0, std::int64_t{1} << 62, "4.2E9gb", 1000),
+      Row{
+          .name = "HundredThousandEmptyParts",
+          .answer =
+              [](const Scene& s, UploadResponse& response) {
+                response.set_id("hostile-id");
+                // Nothing but a short url per part keeps the answer below the receive
+                // limit of the service channel.
+                const std::string url = s.partUrl.substr(0, s.partUrl.find('?'));
+                for (int i = 0; i < kManyParts; ++i) response.add_parts()->set_url(url);
+              },
+          .out = start + partLines + "hostile.bin uploaded successfully." + kNextFileOut,
+          .status = 0,
+          .calls = std::vector<std::string>{hostile, "finished(hostile-id)"} + kNextFileCalls,
+          .received = emptyPuts,
+      },
+
+      undecodable("IdWithInvalidUtf8",
+                  [](const Scene& s, UploadResponse& response) {
+                    response.set_id("\xc3\x28");
+                    ScriptedUploadService::addPart(response, s.partUrl, 0, 1000);
+                  },
+                  {kUndecodable, "invalid UTF-8"}),
+      undecodable("UrlWithInvalidUtf8",
+                  [](const Scene& s, UploadResponse& response) {
+                    response.set_id("hostile-id");
+                    ScriptedUploadService::addPart(response, s.partUrl + "\xc3\x28", 0, 1000);
+                  },
+                  {kUndecodable, "invalid UTF-8"}),
+      // A url of 32 bytes of which only 4 arrive.
+      undecodable("PartCutShort", rawPart(std::string("\x12\x20http", 6)),
+                  {kUndecodable, "the input ended unexpectedly"}),
+      // Field 1 as an end-group tag, with no group open.
+      undecodable("PartEndingOnAnEndGroupTag", rawPart(std::string("\x0c", 1)),
+                  {kUndecodable, "end-group tag did not match"}),
+      undecodable("AnswerLargerThanTheReceiveLimit",
+                  [](const Scene& s, UploadResponse& response) {
+                    response.set_id(std::string(5 * 1024 * 1024, 'x'));
+                    ScriptedUploadService::addPart(response, s.partUrl, 0, 1000);
+                  },
+                  {"RESOURCE_EXHAUSTED: Received message larger than max"}),
+
+      Row{
+          .name = "EmptyId",
+          .answer =
+              [](const Scene& s, UploadResponse& response) {
+                ScriptedUploadService::addPart(response, s.partUrl, 0, 1000);
+              },
+          .out = start + "\tPart 1/1: 1000b\n\t\t1000b @ *\nhostile.bin uploaded successfully." +
+                 kNextFileOut,
+          .status = 0,
+          .calls = std::vector<std::string>{hostile, "finished()"} + kNextFileCalls,
+          .received = {put("1000", 1000)},
+      },
+
+      Row{
+          .name = "ConnectionCutDuringUpload",
+          .answer = onePart(partUrl, 0, 1000),
+          .out = start,
+          .status = 1,
+          .errFacts = {"UNAVAILABLE: Socket closed"},
+          .calls = {hostile},
+          .cut = Cut::kDuringUpload,
+      },
+      Row{
+          .name = "ConnectionCutDuringFinished",
+          .answer = onePart(partUrl, 0, 1000),
+          .out = start + "\tPart 1/1: 1000b\n\t\t1000b @ *\n",
+          .status = 1,
+          .errFacts = {"UNAVAILABLE: Socket closed"},
+          .calls = {hostile, "finished(hostile-id)"},
+          .received = {put("1000", 1000)},
+          .cut = Cut::kDuringFinished,
+      },
+      untrusted("CertificateForAnotherHost", ServiceCertificate::kBundleCaForOtherHost,
+                "Peer name localhost is not in peer certificate"),
+      untrusted("CertificateFromACaOutsideTheBundle", ServiceCertificate::kForeignCa,
+                "certificate verify failed"),
+      // The control of the two rows before: the same CA, the right host.
+      Row{
+          .name = "CertificateFromTheBundleCaForThisHost",
+          .answer = onePart(partUrl, 0, 1000),
+          .out = start + "\tPart 1/1: 1000b\n\t\t1000b @ *\nhostile.bin uploaded successfully." +
+                 kNextFileOut,
+          .status = 0,
+          .calls = std::vector<std::string>{hostile, "finished(hostile-id)"} + kNextFileCalls,
+          .received = {put("1000", 1000)},
+          .certificate = ServiceCertificate::kBundleCaForLocalhost,
+      },
+
+      largeBodyCut("PartServerClosingMidBody", failed, {"PUT http://127.0.0.1:"},
+                   [](RawHttpServer::Connection& connection) {
+                     if (!connection.readHead()) return;
+                     connection.readBody(1000);
+                     connection.close();
+                   }),
+      largeBodyCut("PartServerAnsweringBeforeReadingTheBody",
+                   "Upload failed! HTTP/1.1 403 Forbidden\n", {},
+                   [](RawHttpServer::Connection& connection) {
+                     if (!connection.readHead()) return;
+                     connection.write(RawHttpServer::reply("HTTP/1.1 403 Forbidden"));
+                     connection.readToEnd();
+                   }),
+      Row{
+          .name = "PartServerAnsweringWithoutAStatusLine",
+          .answer = onePart(partUrl, 0, 1000),
+          .out = start + "\tPart 1/1: 1000b\n\t\t1000b @ *\n" + failed + kNextFileOut,
+          .status = 1,
+          .errFacts = {"PUT http://127.0.0.1:"},
+          .calls = hostileAbandoned,
+          .received = {put("1000", 1000)},
+          .partServer =
+              [](RawHttpServer::Connection& connection) {
+                if (connection.readRequest()) connection.write("<html>no status line</html>\r\n");
+              },
+      },
+      redirect("RedirectToAnotherServer", "HTTP/1.1 307 Temporary Redirect",
+               "http://127.0.0.1:1/elsewhere"),
+      redirect("RedirectToALocalFile", "HTTP/1.1 302 Found", "file:///etc/passwd"),
+      redirect("PermanentRedirectWithoutReason", "HTTP/1.1 308 ", "/p2"),
+  };
+  rows.insert(rows.end(), rest.begin(), rest.end());
+  return rows;
+}
+
+class HostileAnswersTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(HostileAnswersTest, EndsCleanlyWithTheOutcomeOfTheTable) {
+  const Row& row = GetParam();
+  TempDir root;
+  const auto work = root.path() / "work";
+  const auto victims = root.path() / "victims";
+  std::filesystem::create_directories(work);
+  std::filesystem::create_directories(victims);
+  Env::writeFile(work / "hostile.bin", pattern(row.fileSize));
+  Env::writeFile(work / "after.bin", pattern(10));
+  Env::writeFile(victims / "existing.bin", "original");
+  const Snapshot before = snapshot(root.path());
+
+  RawHttpServer parts(row.partServer);
+  RawHttpServer bystander(RawHttpServer::answerEach(kOk));
+  const Scene scene{parts.url("/p" + kQuery), "127.0.0.1:" + std::to_string(bystander.port()),
+                    victims};
+  const auto run = [&] {
+    ScriptedUploadService service(serviceSettings(row, scene));
+    auto result = Env::runUploader(work, {"hostile.bin", "after.bin"});
+    EXPECT_EQ(service.calls(), row.calls);
+    return result;
+  }();
+
+  SCOPED_TRACE(run.out.size() > 100000 ? "(output too long to show)" : run.describe());
+  EXPECT_EQ(run.exitStatus, row.status);
+  EXPECT_TRUE(Env::outputMatches(row.bodyCutAnywhere ? sizesHidden(run.out) : run.out, row.out));
+  for (const auto& fact : row.errFacts) {
+    EXPECT_NE(run.err.find(fact), std::string::npos) << "missing on standard error: " << fact;
+  }
+  // Without a failure report standard error stays empty: no library writes to it.
+  if (row.errFacts.empty()) {
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(run.out.find(kSecret), std::string::npos);
+  EXPECT_EQ(run.err.find(kSecret), std::string::npos);
+
+  std::vector<std::string> received{};
+  for (const auto& request : parts.requests()) {
+    received.push_back(summary(request, !row.bodyCutAnywhere));
+  }
+  EXPECT_TRUE(received == row.received) << ::testing::PrintToString(received).substr(0, 2000);
+  EXPECT_EQ(bystander.connectionCount(), 0);
+
+  // Nothing local was created, written or touched, the uploaded files included.
+  EXPECT_EQ(differences(before, snapshot(root.path())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileAnswersTest, ::testing::ValuesIn(table()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace com::corvanta::upload::test
