@@ -203,6 +203,16 @@ ScriptedUploadService::Settings serviceSettings(const Row& row, const Scene& sce
   return settings;
 }
 
+// True when `err` is one failure report: a first line "Error: ...", then only the
+// indented lines of its causes and suppressed failures.
+bool isOneReport(const std::string& err) {
+  if (!err.starts_with("Error: ") || !err.ends_with('\n')) return false;
+  for (std::size_t at = err.find('\n'); at + 1 < err.size(); at = err.find('\n', at + 1)) {
+    if (err.compare(at + 1, 2, "  ") != 0) return false;
+  }
+  return true;
+}
+
 // Hides the sizes of progress lines, for runs whose part body is cut at a moment that
 // depends on timing: "\t\t<size> @ <rate>/s" becomes "\t\t* @ <rate>/s".
 std::string sizesHidden(const std::string& out) {
@@ -563,9 +573,11 @@ TEST_P(HostileAnswersTest, EndsCleanlyWithTheOutcomeOfTheTable) {
   for (const auto& fact : row.errFacts) {
     EXPECT_NE(run.err.find(fact), std::string::npos) << "missing on standard error: " << fact;
   }
-  // Without a failure report standard error stays empty: no library writes to it.
+  // Standard error holds the failure report and nothing else: no library writes to it.
   if (row.errFacts.empty()) {
     EXPECT_EQ(run.err, "");
+  } else {
+    EXPECT_TRUE(isOneReport(run.err));
   }
   EXPECT_EQ(run.out.find(kSecret), std::string::npos);
   EXPECT_EQ(run.err.find(kSecret), std::string::npos);
