@@ -80,14 +80,14 @@ standin::StandInService::Settings E2eEnvironment::standInSettings(
 }
 
 Subprocess::Result E2eEnvironment::runUploader(const std::filesystem::path& workingDirectory,
-                                               const std::vector<std::string>& arguments) {
+                                               const std::vector<std::string>& arguments,
+                                               std::chrono::seconds safetyLimit) {
   Subprocess::Options options;
   options.executable = UPLOADER_E2E_EXECUTABLE;
   options.arguments = arguments;
   options.workingDirectory = workingDirectory;
   options.environment = {"GRPC_VERBOSITY=DEBUG", "GRPC_TRACE=api,channel,http"};
-  // Far above the second or so that a run takes, also under the sanitizers.
-  options.safetyLimit = std::chrono::seconds(30);
+  options.safetyLimit = safetyLimit;
   return Subprocess::run(options);
 }
 

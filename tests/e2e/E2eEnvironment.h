@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,9 @@ class E2eEnvironment {
  public:
   E2eEnvironment() = delete;
 
+  // Far above the second or so that a run takes, also under the sanitizers.
+  static constexpr std::chrono::seconds kSafetyLimit{30};
+
   // The fixed port the end-to-end uploader calls the service on (host "localhost").
   static int servicePort();
   // PEM text of the build-time server certificate (localhost, 127.0.0.1, ::1) and its key.
@@ -27,10 +31,11 @@ class E2eEnvironment {
 
   // Runs the end-to-end uploader in `workingDirectory` with `arguments` and returns how
   // it ended. gRPC is asked, through its environment variables, to log everything, so
-  // that any library line reaching standard error would show. Throws std::system_error
-  // when it cannot be started.
+  // that any library line reaching standard error would show. A run that outlives
+  // `safetyLimit` is killed. Throws std::system_error when it cannot be started.
   static Subprocess::Result runUploader(const std::filesystem::path& workingDirectory,
-                                        const std::vector<std::string>& arguments);
+                                        const std::vector<std::string>& arguments,
+                                        std::chrono::seconds safetyLimit = kSafetyLimit);
 
   // Settings of a stand-in service on the fixed port with the build-time certificate,
   // cutting files into parts of `partSize` bytes and writing finished files to

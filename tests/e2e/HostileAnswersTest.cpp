@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -69,7 +70,8 @@ struct Row {
   std::string name{};
   // Fills the service's answer for the hostile file.
   std::function<void(const Scene&, UploadResponse&)> answer{};
-  // Standard output of the whole run; progress lines as "\t\t<size> @ *".
+  // Standard output of the whole run; progress lines as "\t\t<size> @ *", or "\t\t* @ *"
+  // where the size depends on timing.
   std::string out{};
   int status = 0;
   // Texts that the failure report on standard error must hold; none: no report.
@@ -82,9 +84,11 @@ struct Row {
   RawHttpServer::Handler partServer = RawHttpServer::answerEach(kOk);
   ServiceCertificate certificate = ServiceCertificate::kBuiltIn;
   Cut cut = Cut::kNever;
-  // The part server stops the body at a moment of its own choosing: how many bytes were
-  // read and received then depends on the timing, and is not compared.
+  // The part server stops taking the body at a moment of its own choosing: how many body
+  // bytes it received depends on timing and is not compared.
   bool bodyCutAnywhere = false;
+  // How long the uploader may take before it counts as hung and is killed.
+  std::chrono::seconds safetyLimit = Env::kSafetyLimit;
 };
 
 // Test names show the row's name only.
@@ -211,25 +215,6 @@ bool isOneReport(const std::string& err) {
     if (err.compare(at + 1, 2, "  ") != 0) return false;
   }
   return true;
-}
-
-// Hides the sizes of progress lines, for runs whose part body is cut at a moment that
-// depends on timing: "\t\t<size> @ <rate>/s" becomes "\t\t* @ <rate>/s".
-std::string sizesHidden(const std::string& out) {
-  std::string hidden;
-  std::size_t start = 0;
-  while (start < out.size()) {
-    std::size_t end = out.find('\n', start);
-    end = end == std::string::npos ? out.size() : end + 1;
-    std::string line = out.substr(start, end - start);
-    if (const std::size_t at = line.find(" @ ");
-        line.starts_with("\t\t") && at != std::string::npos) {
-      line.replace(2, at - 2, "*");
-    }
-    hidden += line;
-    start = end;
-  }
-  return hidden;
 }
 
 // The paths under which `after` differs from `before`, one per line.
@@ -432,6 +417,9 @@ std::vector<Row> table() {
           .status = 0,
           .calls = std::vector<std::string>{hostile, "finished(hostile-id)"} + kNextFileCalls,
           .received = emptyPuts,
+          // A few seconds in a plain build, several times that under the sanitizers on a
+          // busy machine.
+          .safetyLimit = std::chrono::seconds(100),
       },
 
       undecodable("IdWithInvalidUtf8",
@@ -562,14 +550,14 @@ TEST_P(HostileAnswersTest, EndsCleanlyWithTheOutcomeOfTheTable) {
                     victims};
   const auto run = [&] {
     ScriptedUploadService service(serviceSettings(row, scene));
-    auto result = Env::runUploader(work, {"hostile.bin", "after.bin"});
+    auto result = Env::runUploader(work, {"hostile.bin", "after.bin"}, row.safetyLimit);
     EXPECT_EQ(service.calls(), row.calls);
     return result;
   }();
 
   SCOPED_TRACE(run.out.size() > 100000 ? "(output too long to show)" : run.describe());
   EXPECT_EQ(run.exitStatus, row.status);
-  EXPECT_TRUE(Env::outputMatches(row.bodyCutAnywhere ? sizesHidden(run.out) : run.out, row.out));
+  EXPECT_TRUE(Env::outputMatches(run.out, row.out));
   for (const auto& fact : row.errFacts) {
     EXPECT_NE(run.err.find(fact), std::string::npos) << "missing on standard error: " << fact;
   }
