@@ -20,6 +20,9 @@ ScriptedUploadService::ScriptedUploadService(Settings settings) : settings_(std:
   // "localhost": every address the name resolves to, whichever the uploader tries first.
   builder.AddListeningPort(address, grpc::SslServerCredentials(tls), &port);
   builder.RegisterService(this);
+  // Without port sharing, a second server on the same port fails to start instead of
+  // silently taking half of the connections.
+  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
   server_ = builder.BuildAndStart();
   if (server_ == nullptr || port == 0) {
     throw std::runtime_error("cannot serve gRPC over TLS on " + address);

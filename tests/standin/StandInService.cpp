@@ -28,6 +28,9 @@ StandInService::StandInService(const Settings& settings)
   builder.AddListeningPort("localhost:" + std::to_string(settings.grpcPort),
                            grpc::SslServerCredentials(tls), &grpcPort_);
   builder.RegisterService(service_.get());
+  // Without port sharing, a second server on the same port fails to start instead of
+  // silently taking half of the connections.
+  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
   server_ = builder.BuildAndStart();
   if (server_ == nullptr || grpcPort_ == 0) {
     throw std::runtime_error(
