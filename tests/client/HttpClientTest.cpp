@@ -309,6 +309,15 @@ TEST_F(HttpClientTest, InvalidUrlFailsWhenTheRequestIsMade) {
   }
   EXPECT_TRUE(log_->reads.empty());
   EXPECT_EQ(log_->closes, 0);
+  // The body of a request that cannot be made is never made.
+  bool bodyMade = false;
+  EXPECT_THROW(HttpRequest::put("http://127.0.0.1/a b",
+                                [&]() -> RequestBody {
+                                  bodyMade = true;
+                                  throw std::logic_error("not to be made");
+                                }),
+               std::invalid_argument);
+  EXPECT_FALSE(bodyMade);
 }
 
 TEST_F(HttpClientTest, RefusedConnectionFailsWithoutTheQuery) {

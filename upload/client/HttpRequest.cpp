@@ -5,8 +5,12 @@
 namespace com::corvanta::upload::client {
 
 HttpRequest HttpRequest::put(std::string url, RequestBody body) {
+  return put(std::move(url), [&body] { return std::move(body); });
+}
+
+HttpRequest HttpRequest::put(std::string url, const std::function<RequestBody()>& makeBody) {
   Uri uri = Uri::parse(url);
-  return HttpRequest(std::move(url), std::move(uri), std::move(body));
+  return HttpRequest(std::move(url), std::move(uri), makeBody());
 }
 
 HttpRequest::HttpRequest(std::string url, Uri uri, RequestBody body)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "upload/client/RequestBody.h"
@@ -18,6 +19,11 @@ class HttpRequest {
   // syntactically valid URI (spaces, control characters, line breaks, bad percent
   // escapes, ...); the message never contains the URL.
   static HttpRequest put(std::string url, RequestBody body);
+
+  // As above, with the body made by `makeBody` only once the URL has passed the check,
+  // so that nothing is opened for a request that cannot be made. Failures of
+  // `makeBody` pass unchanged.
+  static HttpRequest put(std::string url, const std::function<RequestBody()>& makeBody);
 
   // The URL exactly as given.
   const std::string& url() const { return url_; }

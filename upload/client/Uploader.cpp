@@ -28,7 +28,6 @@
 #include "upload/client/HttpRequest.h"
 #include "upload/client/MonotonicClock.h"
 #include "upload/client/PartProgressStream.h"
-#include "upload/client/Uri.h"
 #include "upload/client/utils/ByteSizeValue.h"
 
 namespace com::corvanta::upload::client {
@@ -103,9 +102,8 @@ bool Uploader::upload(const std::filesystem::path& path) {
 
     // A URL that is no valid URI is refused before the file is opened; what a
     // valid URL can be used for is the HTTP client's decision, inside the guarded step.
-    Uri::parse(part.getUrl());
-    HttpRequest request =
-        HttpRequest::put(part.getUrl(), newBody(path, part.getStart(), part.getLength()));
+    HttpRequest request = HttpRequest::put(
+        part.getUrl(), [&] { return newBody(path, part.getStart(), part.getLength()); });
     try {
       const HttpResponse answer = client.execute(request);
       if (answer.statusCode() != 200) {
