@@ -12,11 +12,15 @@ file(WRITE "${OUTPUT}.tmp"
 
 namespace ${NAMESPACE} {
 namespace {
-constexpr char kBytes[${size} + 1] = {
+// unsigned char, so that every byte value from 0x00 to 0xff is a valid initialiser;
+// char may be signed, and then 0x80 and above would be narrowing conversions.
+constexpr unsigned char kBytes[${size} + 1] = {
   ${bytes}0};
 }  // namespace
 
-std::string_view ${FUNCTION}() { return std::string_view(kBytes, ${size}); }
+std::string_view ${FUNCTION}() {
+  return std::string_view(reinterpret_cast<const char*>(kBytes), ${size});
+}
 
 }  // namespace ${NAMESPACE}
 ")

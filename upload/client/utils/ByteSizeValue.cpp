@@ -21,7 +21,11 @@ std::string decimalText(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
   if (value == 0.0) return "0.0";
-  if (value < 0) return "-" + decimalText(-value);
+  if (value < 0) {
+    std::string out(1, '-');
+    out += decimalText(-value);
+    return out;
+  }
 
   // Scientific form gives the shortest round-trip digits as "d.ddde+xx".
   char buffer[64];
@@ -49,7 +53,10 @@ std::string decimalText(double value) {
     return out;
   }
   if (e >= -2 && e <= 0) {
-    return "0." + std::string(static_cast<std::size_t>(-e), '0') + digits;
+    std::string out = "0.";
+    out.append(static_cast<std::size_t>(-e), '0');
+    out += digits;
+    return out;
   }
   std::string out = digits.substr(0, 1) + ".";
   out += n > 1 ? digits.substr(1) : "0";

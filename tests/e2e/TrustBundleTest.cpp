@@ -1,0 +1,78 @@
+// An uploader built with a trust bundle whose bytes are not plain ASCII with LF line
+// ends: UTF-8 comment lines before the certificates and CRLF line ends, as real bundles
+// often have. It must build, and it must trust the certificates in the bundle.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e/E2eEnvironment.h"
+#include "tests/standin/StandInService.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/TempDir.h"
+
+namespace com::corvanta::upload::test {
+namespace {
+
+using Env = E2eEnvironment;
+
+TEST(TrustBundleTest, BundleWithUtf8CommentsAndCrlfLineEndsIsTrusted) {
+  // The fixture is what it claims to be: bytes of 0x80 and above, CRLF line ends only,
+  // and a comment line before each certificate.
+  const std::string bundle = Env::readFile(UPLOADER_E2E_DECORATED_BUNDLE);
+  EXPECT_TRUE(std::any_of(bundle.begin(), bundle.end(),
+                          [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+  const auto lineFeeds = std::count(bundle.begin(), bundle.end(), '\n');
+  std::size_t crlfs = 0;
+  for (std::size_t at = bundle.find("\r\n"); at != std::string::npos;
+       at = bundle.find("\r\n", at + 2)) {
+    ++crlfs;
+  }
+  EXPECT_GT(lineFeeds, 0);
+  EXPECT_EQ(crlfs, static_cast<std::size_t>(lineFeeds));
+  std::size_t certificates = 0;
+  for (std::size_t at = bundle.find("-----BEGIN CERTIFICATE-----"); at != std::string::npos;
+       at = bundle.find("-----BEGIN CERTIFICATE-----", at + 1)) {
+    ++certificates;
+    ASSERT_GT(at, 2u);
+    ASSERT_EQ(bundle.compare(at - 2, 2, "\r\n"), 0);
+    const std::size_t previousEnd = bundle.rfind("\r\n", at - 3);
+    const std::size_t previousLine = previousEnd == std::string::npos ? 0 : previousEnd + 2;
+    EXPECT_EQ(bundle.compare(previousLine, 2, "# "), 0)
+        << "no comment line right before the certificate at " << at;
+  }
+  EXPECT_EQ(certificates, 2u);
+
+  TempDir work;
+  TempDir output;
+  const std::string content = "Bytes that reach the service over a channel trusting the bundle.";
+  Env::writeFile(work.path() / "a.bin", content);
+  std::ostringstream log;
+  auto settings = Env::standInSettings(output.path(), 1 << 20);
+  settings.log = &log;
+  standin::StandInService standIn(settings);
+
+  Subprocess::Options options;
+  options.executable = UPLOADER_E2E_DECORATED_EXECUTABLE;
+  options.arguments = {"a.bin"};
+  options.workingDirectory = work.path();
+  options.safetyLimit = Env::kSafetyLimit;
+  const auto run = Subprocess::run(options);
+
+  SCOPED_TRACE(run.describe());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_TRUE(Env::outputMatches(run.out,
+                                 "Starting on a.bin\n"
+                                 "\tPart 1/1: 64b\n"
+                                 "\t\t64b @ *\n"
+                                 "a.bin uploaded successfully."));
+  EXPECT_EQ(run.err, "");
+  standIn.shutdown();
+  EXPECT_EQ(Env::readFile(output.path() / "a.bin"), content);
+}
+
+}  // namespace
+}  // namespace com::corvanta::upload::test
