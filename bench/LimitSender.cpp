@@ -26,10 +26,12 @@
 #include "bench/SourceFile.h"
 #include "bench/TlsConnection.h"
 #include "bench/TlsContext.h"
+#include "upload/client/FileDescriptor.h"
 
 namespace {
 
 using namespace com::corvanta::upload::bench;
+using com::corvanta::upload::client::FileDescriptor;
 
 void sendParts(Connection& connection, const SourceFile& file, std::int64_t partSize, int port) {
   HeadReader reader;
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
     const Arguments args(argc, argv, {"--port", "--file", "--part-size", "--ca", "--write-buffer"});
     const int port = static_cast<int>(args.number("--port", 0));
     const SourceFile file(args.text("--file"));
-    UniqueFd socket = Loopback::connect(port);
+    FileDescriptor socket = Loopback::connect(port);
     std::unique_ptr<Connection> connection;
     if (args.has("--ca")) {
       static const TlsContext tls = TlsContext::client(args.text("--ca"));

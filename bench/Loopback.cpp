@@ -30,8 +30,8 @@ void noDelay(int fd) {
 
 }  // namespace
 
-UniqueFd Loopback::listen(int port) {
-  UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+client::FileDescriptor Loopback::listen(int port) {
+  client::FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (socket.get() < 0) fail("socket");
   const int on = 1;
   if (::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
@@ -43,9 +43,9 @@ UniqueFd Loopback::listen(int port) {
   return socket;
 }
 
-UniqueFd Loopback::accept(const UniqueFd& listener) {
+client::FileDescriptor Loopback::accept(const client::FileDescriptor& listener) {
   for (;;) {
-    UniqueFd socket(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    client::FileDescriptor socket(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (socket.get() >= 0) {
       noDelay(socket.get());
       return socket;
@@ -54,8 +54,8 @@ UniqueFd Loopback::accept(const UniqueFd& listener) {
   }
 }
 
-UniqueFd Loopback::connect(int port) {
-  UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+client::FileDescriptor Loopback::connect(int port) {
+  client::FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (socket.get() < 0) fail("socket");
   const sockaddr_in at = address(port);
   if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) {
@@ -65,7 +65,7 @@ UniqueFd Loopback::connect(int port) {
   return socket;
 }
 
-int Loopback::portOf(const UniqueFd& socket) {
+int Loopback::portOf(const client::FileDescriptor& socket) {
   sockaddr_in at{};
   socklen_t size = sizeof at;
   if (::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&at), &size) != 0) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bench/UniqueFd.h"
+#include "upload/client/FileDescriptor.h"
 
 namespace com::corvanta::upload::bench {
 
@@ -12,17 +12,17 @@ class Loopback {
  public:
   // Returns a socket listening on 127.0.0.1:`port` (0: any free port). Throws
   // std::system_error when it cannot be bound.
-  static UniqueFd listen(int port);
+  static client::FileDescriptor listen(int port);
 
   // Returns the next connection accepted on `listener`. Throws std::system_error on
   // failure.
-  static UniqueFd accept(const UniqueFd& listener);
+  static client::FileDescriptor accept(const client::FileDescriptor& listener);
 
   // Returns a socket connected to 127.0.0.1:`port`. Throws std::system_error on failure.
-  static UniqueFd connect(int port);
+  static client::FileDescriptor connect(int port);
 
   // Returns the local port of `socket`. Throws std::system_error on failure.
-  static int portOf(const UniqueFd& socket);
+  static int portOf(const client::FileDescriptor& socket);
 };
 
 }  // namespace com::corvanta::upload::bench

@@ -16,7 +16,7 @@ namespace {
 
 }  // namespace
 
-PlainConnection::PlainConnection(UniqueFd socket) : socket_(std::move(socket)) {}
+PlainConnection::PlainConnection(client::FileDescriptor socket) : socket_(std::move(socket)) {}
 
 std::size_t PlainConnection::read(std::span<char> into) {
   for (;;) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bench/Connection.h"
-#include "bench/UniqueFd.h"
+#include "upload/client/FileDescriptor.h"
 
 namespace com::corvanta::upload::bench {
 
@@ -13,7 +13,7 @@ namespace com::corvanta::upload::bench {
 class PlainConnection final : public Connection {
  public:
   // Takes over the connected socket `socket`.
-  explicit PlainConnection(UniqueFd socket);
+  explicit PlainConnection(client::FileDescriptor socket);
 
   std::size_t read(std::span<char> into) override;
   std::size_t discard(std::size_t n) override;
@@ -21,7 +21,7 @@ class PlainConnection final : public Connection {
   void send(const SourceFile& file, std::int64_t offset, std::int64_t length) override;
 
  private:
-  UniqueFd socket_;
+  client::FileDescriptor socket_;
 };
 
 }  // namespace com::corvanta::upload::bench

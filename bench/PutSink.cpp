@@ -27,10 +27,12 @@
 #include "bench/PlainConnection.h"
 #include "bench/TlsConnection.h"
 #include "bench/TlsContext.h"
+#include "upload/client/FileDescriptor.h"
 
 namespace {
 
 using namespace com::corvanta::upload::bench;
+using com::corvanta::upload::client::FileDescriptor;
 
 std::atomic<std::int64_t> answeredRequests{0};
 std::atomic<std::int64_t> takenBytes{0};
@@ -68,9 +70,9 @@ void serve(Connection& connection) {
   }
 }
 
-void serveEach(UniqueFd listener, const TlsContext* tls) {
+void serveEach(FileDescriptor listener, const TlsContext* tls) {
   for (;;) {
-    UniqueFd socket = Loopback::accept(listener);
+    FileDescriptor socket = Loopback::accept(listener);
     std::thread([socket = std::move(socket), tls]() mutable {
       try {
         std::unique_ptr<Connection> connection;
@@ -95,8 +97,9 @@ int main(int argc, char** argv) {
   try {
     const Arguments args(argc, argv, {"--http-port", "--https-port", "--cert", "--key"});
     static const TlsContext tls = TlsContext::server(args.text("--cert"), args.text("--key"));
-    UniqueFd http = Loopback::listen(static_cast<int>(args.number("--http-port", 0)));
-    UniqueFd https = Loopback::listen(static_cast<int>(args.number("--https-port", 0)));
+    FileDescriptor http = Loopback::listen(static_cast<int>(args.number("--http-port", 0)));
+    FileDescriptor https =
+        Loopback::listen(static_cast<int>(args.number("--https-port", 0)));
     std::cout << "ready http=" << Loopback::portOf(http) << " https=" << Loopback::portOf(https)
               << std::endl;
     std::thread(serveEach, std::move(https), &tls).detach();

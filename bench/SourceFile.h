@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "bench/UniqueFd.h"
+#include "upload/client/FileDescriptor.h"
 
 namespace com::corvanta::upload::bench {
 
@@ -29,7 +29,7 @@ class SourceFile {
   void read(std::int64_t offset, std::span<char> into) const;
 
  private:
-  UniqueFd fd_;
+  client::FileDescriptor fd_;
   std::int64_t size_ = 0;
 };
 

@@ -27,7 +27,7 @@ constexpr std::size_t kScratch = 256 * 1024;
 
 }  // namespace
 
-TlsConnection::TlsConnection(const TlsContext& context, UniqueFd socket, Role role,
+TlsConnection::TlsConnection(const TlsContext& context, client::FileDescriptor socket, Role role,
                              const std::string& host, std::size_t writeBuffer)
     : socket_(std::move(socket)),
       ssl_(SSL_new(context.get())),

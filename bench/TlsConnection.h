@@ -8,7 +8,7 @@
 
 #include "bench/Connection.h"
 #include "bench/TlsContext.h"
-#include "bench/UniqueFd.h"
+#include "upload/client/FileDescriptor.h"
 
 namespace com::corvanta::upload::bench {
 
@@ -27,8 +27,8 @@ class TlsConnection final : public Connection {
   // Runs the handshake on `socket` with `context`; a client checks that the server's
   // certificate names `host`. `writeBuffer` is the size of the buffer in front of the
   // socket for writes, 0 for none. Throws std::runtime_error when the handshake fails.
-  TlsConnection(const TlsContext& context, UniqueFd socket, Role role, const std::string& host = "",
-                std::size_t writeBuffer = 0);
+  TlsConnection(const TlsContext& context, client::FileDescriptor socket, Role role,
+                const std::string& host = "", std::size_t writeBuffer = 0);
   ~TlsConnection() override;
 
   std::size_t read(std::span<char> into) override;
@@ -42,7 +42,7 @@ class TlsConnection final : public Connection {
     void operator()(SSL* ssl) const { SSL_free(ssl); }
   };
 
-  UniqueFd socket_;
+  client::FileDescriptor socket_;
   std::unique_ptr<SSL, Free> ssl_;
   // The BIO that SSL writes into: the buffer when there is one, else the socket.
   BIO* writeBio_ = nullptr;

@@ -27,8 +27,8 @@ std::vector<StagedUpload::Part> splitIntoParts(std::int64_t size, std::int64_t p
   return parts;
 }
 
-FileDescriptor createStagingFile(const std::filesystem::path& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+client::FileDescriptor createStagingFile(const std::filesystem::path& path) {
+  client::FileDescriptor file(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (file.get() < 0) {
     throw std::system_error(errno, std::generic_category(),
                             "cannot create staging file " + path.string());

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/standin/FileDescriptor.h"
+#include "upload/client/FileDescriptor.h"
 
 namespace com::corvanta::upload::standin {
 
@@ -77,7 +77,7 @@ class StagedUpload : public std::enable_shared_from_this<StagedUpload> {
   const std::int64_t size_;
   const std::vector<Part> parts_;
   const std::filesystem::path stagingFile_;
-  const FileDescriptor file_;
+  const client::FileDescriptor file_;
 
   mutable std::mutex mutex_;
   // One entry per part, in part order; guarded by mutex_.

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "upload/client/SuppressedFailures.h"
+#include "upload/client/FailureReport.h"
 
 namespace com::corvanta::upload::client {
 

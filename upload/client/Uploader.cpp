@@ -26,7 +26,7 @@
 #include "upload/client/FailureReport.h"
 #include "upload/client/FileInputStream.h"
 #include "upload/client/HttpRequest.h"
-#include "upload/client/MonotonicClock.h"
+#include "upload/client/Clock.h"
 #include "upload/client/PartProgressStream.h"
 #include "upload/client/utils/ByteSizeValue.h"
 
@@ -114,7 +114,7 @@ bool Uploader::upload(const std::filesystem::path& path) {
       throw;
     } catch (...) {
       out_ << "Failed to upload\n" << std::flush;
-      FailureReport::write(err_, std::current_exception());
+      writeFailureReport(err_, std::current_exception());
       return false;
     }
     ++index;

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     return client::Main::main(args);
   } catch (...) {
     std::cout << std::flush;
-    client::FailureReport::write(std::cerr, std::current_exception());
+    client::writeFailureReport(std::cerr, std::current_exception());
     return 1;
   }
 }
