@@ -390,5 +390,28 @@ TEST_F(HttpClientTest, LongResponseBodyIsNotDrained) {
   EXPECT_EQ(client.execute(request).statusLine(), "HTTP/1.1 400 Bad Request");
 }
 
+// A response body of up to 1 MiB is drained so that its connection can carry the next
+// part; one byte more and the connection is dropped instead.
+TEST_F(HttpClientTest, ResponseBodiesUpTo1MiBAreDrainedForTheNextRequest) {
+  struct Case {
+    std::size_t bodySize;
+    int secondConnection;
+  };
+  for (const Case c : {Case{1024 * 1024, 0}, Case{1024 * 1024 + 1, 1}}) {
+    SCOPED_TRACE(c.bodySize);
+    HttpClient client;
+    RawHttpServer server(RawHttpServer::answerEach(
+        RawHttpServer::reply("HTTP/1.1 200 OK", std::string(c.bodySize, 'x'))));
+    for (int part = 0; part < 2; ++part) {
+      auto request = HttpRequest::put(server.url("/p"), uploader_.newBody(path_, 0, 10));
+      EXPECT_EQ(client.execute(request).statusCode(), 200);
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].connection, 0);
+    EXPECT_EQ(requests[1].connection, c.secondConnection);
+  }
+}
+
 }  // namespace
 }  // namespace com::corvanta::upload::client
