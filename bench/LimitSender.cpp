@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     const Arguments args(argc, argv, {"--port", "--file", "--part-size", "--ca", "--write-buffer"});
     const int port = static_cast<int>(args.number("--port", 0));
     const SourceFile file(args.text("--file"));
-    FileDescriptor socket = Loopback::connect(port);
+    FileDescriptor socket = loopback::connect(port);
     std::unique_ptr<Connection> connection;
     if (args.has("--ca")) {
       static const TlsContext tls = TlsContext::client(args.text("--ca"));

@@ -30,7 +30,7 @@ void noDelay(int fd) {
 
 }  // namespace
 
-client::FileDescriptor Loopback::listen(int port) {
+client::FileDescriptor loopback::listen(int port) {
   client::FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (socket.get() < 0) fail("socket");
   const int on = 1;
@@ -43,7 +43,7 @@ client::FileDescriptor Loopback::listen(int port) {
   return socket;
 }
 
-client::FileDescriptor Loopback::accept(const client::FileDescriptor& listener) {
+client::FileDescriptor loopback::accept(const client::FileDescriptor& listener) {
   for (;;) {
     client::FileDescriptor socket(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (socket.get() >= 0) {
@@ -54,7 +54,7 @@ client::FileDescriptor Loopback::accept(const client::FileDescriptor& listener) 
   }
 }
 
-client::FileDescriptor Loopback::connect(int port) {
+client::FileDescriptor loopback::connect(int port) {
   client::FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (socket.get() < 0) fail("socket");
   const sockaddr_in at = address(port);
@@ -65,7 +65,7 @@ client::FileDescriptor Loopback::connect(int port) {
   return socket;
 }
 
-int Loopback::portOf(const client::FileDescriptor& socket) {
+int loopback::portOf(const client::FileDescriptor& socket) {
   sockaddr_in at{};
   socklen_t size = sizeof at;
   if (::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&at), &size) != 0) {

@@ -72,7 +72,7 @@ void serve(Connection& connection) {
 
 void serveEach(FileDescriptor listener, const TlsContext* tls) {
   for (;;) {
-    FileDescriptor socket = Loopback::accept(listener);
+    FileDescriptor socket = loopback::accept(listener);
     std::thread([socket = std::move(socket), tls]() mutable {
       try {
         std::unique_ptr<Connection> connection;
@@ -97,10 +97,9 @@ int main(int argc, char** argv) {
   try {
     const Arguments args(argc, argv, {"--http-port", "--https-port", "--cert", "--key"});
     static const TlsContext tls = TlsContext::server(args.text("--cert"), args.text("--key"));
-    FileDescriptor http = Loopback::listen(static_cast<int>(args.number("--http-port", 0)));
-    FileDescriptor https =
-        Loopback::listen(static_cast<int>(args.number("--https-port", 0)));
-    std::cout << "ready http=" << Loopback::portOf(http) << " https=" << Loopback::portOf(https)
+    FileDescriptor http = loopback::listen(static_cast<int>(args.number("--http-port", 0)));
+    FileDescriptor https = loopback::listen(static_cast<int>(args.number("--https-port", 0)));
+    std::cout << "ready http=" << loopback::portOf(http) << " https=" << loopback::portOf(https)
               << std::endl;
     std::thread(serveEach, std::move(https), &tls).detach();
     serveEach(std::move(http), nullptr);
