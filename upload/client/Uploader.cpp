@@ -21,13 +21,13 @@
 #include <grpcpp/support/channel_arguments.h>
 
 #include "upload/api/UploadServiceGrpc.h"
-#include "upload/client/BoundedInputStream.h"
+#include "upload/client/InputStream.h"
 #include "upload/client/CommandLinePath.h"
 #include "upload/client/FailureReport.h"
 #include "upload/client/FileInputStream.h"
 #include "upload/client/HttpRequest.h"
 #include "upload/client/Clock.h"
-#include "upload/client/PartProgressStream.h"
+#include "upload/client/ReportingInputStream.h"
 #include "upload/client/utils/ByteSizeValue.h"
 
 namespace com::corvanta::upload::client {

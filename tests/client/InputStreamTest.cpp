@@ -1,4 +1,4 @@
-#include "upload/client/BoundedInputStream.h"
+#include "upload/client/InputStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "upload/client/PartProgressStream.h"
+#include "upload/client/ReportingInputStream.h"
 
 #include <gtest/gtest.h>
 
