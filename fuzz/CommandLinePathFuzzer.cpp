@@ -63,7 +63,7 @@ bool startsWithSlash(std::string_view text) { return !text.empty() && text.front
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::string tidy = CommandLinePath::fromArgument(input).native();
+  const std::string tidy = command_line_path::fromArgument(input).native();
 
   FuzzCheck::that(tidy.find("//") == std::string::npos, "no run of slashes is left", input, tidy);
   FuzzCheck::that(tidy == "/" || tidy.empty() || tidy.back() != '/',
@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string squeezed = squeezeSlashes(input);
   FuzzCheck::that(squeezed == tidy || squeezed == tidy + "/",
                   "squeezing the slashes of the input gives the tidy text", squeezed, tidy);
-  FuzzCheck::that(CommandLinePath::fromArgument(tidy).native() == tidy,
+  FuzzCheck::that(command_line_path::fromArgument(tidy).native() == tidy,
                   "tidying the tidy text changes nothing", tidy,
-                  CommandLinePath::fromArgument(tidy).native());
+                  command_line_path::fromArgument(tidy).native());
   return 0;
 }

@@ -6,7 +6,7 @@
 
 namespace com::corvanta::upload::client {
 
-std::filesystem::path CommandLinePath::fromArgument(std::string_view text) {
+std::filesystem::path command_line_path::fromArgument(std::string_view text) {
   std::string tidy;
   tidy.reserve(text.size());
   for (char c : text) {
@@ -17,16 +17,16 @@ std::filesystem::path CommandLinePath::fromArgument(std::string_view text) {
   return std::filesystem::path(std::move(tidy));
 }
 
-std::filesystem::path CommandLinePath::forSystem(const std::filesystem::path& path) {
+std::filesystem::path command_line_path::forSystem(const std::filesystem::path& path) {
   return path.empty() ? std::filesystem::path(".") : path;
 }
 
-bool CommandLinePath::exists(const std::filesystem::path& path) {
+bool command_line_path::exists(const std::filesystem::path& path) {
   struct stat info {};
   return ::stat(forSystem(path).c_str(), &info) == 0;
 }
 
-std::string CommandLinePath::absoluteText(const std::filesystem::path& path) {
+std::string command_line_path::absoluteText(const std::filesystem::path& path) {
   const std::string& text = path.native();
   if (!text.empty() && text.front() == '/') return text;
   std::error_code ec;
@@ -37,7 +37,7 @@ std::string CommandLinePath::absoluteText(const std::filesystem::path& path) {
   return cwd + text;
 }
 
-std::optional<std::string> CommandLinePath::lastElement(const std::filesystem::path& path) {
+std::optional<std::string> command_line_path::lastElement(const std::filesystem::path& path) {
   const std::string& text = path.native();
   if (text == "/") return std::nullopt;
   const auto slash = text.rfind('/');

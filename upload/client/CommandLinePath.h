@@ -13,27 +13,26 @@ namespace com::corvanta::upload::client {
 // becomes one "/", and a trailing "/" is dropped (the root "/" stays "/"). "." and ".."
 // stay as they are: nothing is resolved, so what the user typed is what every line
 // of output shows. Stateless; safe to call from any thread.
-class CommandLinePath {
- public:
-  CommandLinePath() = delete;
+namespace command_line_path {
 
-  // The path made from the text of one argument.
-  static std::filesystem::path fromArgument(std::string_view text);
+// The path made from the text of one argument.
+std::filesystem::path fromArgument(std::string_view text);
 
-  // True when the path names an existing entry of any kind. Symbolic links are
-  // followed; a path that cannot be reached (a missing element on the way, a broken
-  // link, a directory without search permission) counts as missing.
-  static bool exists(const std::filesystem::path& path);
+// True when the path names an existing entry of any kind. Symbolic links are
+// followed; a path that cannot be reached (a missing element on the way, a broken
+// link, a directory without search permission) counts as missing.
+bool exists(const std::filesystem::path& path);
 
-  // The absolute form: a relative path is put behind the working directory and a "/",
-  // without resolving "." or "..".
-  static std::string absoluteText(const std::filesystem::path& path);
+// The absolute form: a relative path is put behind the working directory and a "/",
+// without resolving "." or "..".
+std::string absoluteText(const std::filesystem::path& path);
 
-  // The last element of the path, or nothing for the root directory.
-  static std::optional<std::string> lastElement(const std::filesystem::path& path);
+// The last element of the path, or nothing for the root directory.
+std::optional<std::string> lastElement(const std::filesystem::path& path);
 
-  // The path to hand to system calls: the empty path stands for the working directory.
-  static std::filesystem::path forSystem(const std::filesystem::path& path);
-};
+// The path to hand to system calls: the empty path stands for the working directory.
+std::filesystem::path forSystem(const std::filesystem::path& path);
+
+}  // namespace command_line_path
 
 }  // namespace com::corvanta::upload::client

@@ -18,9 +18,9 @@ int Main::main(const std::vector<std::string>& args) {
   std::vector<std::filesystem::path> paths;
   paths.reserve(args.size());
   for (const auto& arg : args) {
-    auto path = CommandLinePath::fromArgument(arg);
-    if (!CommandLinePath::exists(path)) {
-      std::cerr << "File does not exist: " << CommandLinePath::absoluteText(path) << "\n"
+    auto path = command_line_path::fromArgument(arg);
+    if (!command_line_path::exists(path)) {
+      std::cerr << "File does not exist: " << command_line_path::absoluteText(path) << "\n"
                 << std::flush;
       return -1;
     }

@@ -126,14 +126,14 @@ bool Uploader::upload(const std::filesystem::path& path) {
 }
 
 api::UploadRequest Uploader::newUpload(const std::filesystem::path& path) const {
-  const auto name = CommandLinePath::lastElement(path);
+  const auto name = command_line_path::lastElement(path);
   if (!name) {
     throw std::invalid_argument("The path " + path.native() + " names no file");
   }
   auto builder = api::UploadRequest::newBuilder();
   builder.setFileName(*name);
   struct stat info {};
-  if (::stat(CommandLinePath::forSystem(path).c_str(), &info) != 0) {
+  if (::stat(command_line_path::forSystem(path).c_str(), &info) != 0) {
     throw std::filesystem::filesystem_error("Cannot read the size of the file", path,
                                             std::error_code(errno, std::generic_category()));
   }
@@ -148,7 +148,7 @@ api::FinishedRequest Uploader::newFinished(const std::string& uploadId) const {
 RequestBody Uploader::newBody(const std::filesystem::path& path, std::int64_t start,
                               std::int64_t length) const {
   try {
-    auto file = std::make_unique<FileInputStream>(CommandLinePath::forSystem(path));
+    auto file = std::make_unique<FileInputStream>(command_line_path::forSystem(path));
     file->position(start);
     // The clock starts before the request goes out, so reaching the server counts into
     // the first interval and into the average rate.
