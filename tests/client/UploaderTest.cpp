@@ -128,6 +128,12 @@ TEST_F(UploaderTest, NegativeStartOrLengthIsAnInvalidArgument) {
   EXPECT_EQ(out_.str(), "");
 }
 
+TEST_F(UploaderTest, FileNameGoesOutAsValidUtf8) {
+  const auto latin1 = dir_.path() / "caf\xE9.txt";
+  std::ofstream(latin1, std::ios::binary) << "x";
+  EXPECT_EQ(uploader_.newUpload(latin1).getFileName(), "caf\xEF\xBF\xBD.txt");
+}
+
 TEST(UploaderConstructionTest, TrustBundleMustHoldAValidCertificate) {
   const std::string certificate = test::TestPki().caCertificatePem();
   struct Case {

@@ -29,6 +29,7 @@
 #include "upload/client/MonotonicClock.h"
 #include "upload/client/PartProgressStream.h"
 #include "upload/client/utils/ByteSizeValue.h"
+#include "upload/client/utils/Utf8.h"
 
 namespace com::corvanta::upload::client {
 namespace {
@@ -131,7 +132,8 @@ api::UploadRequest Uploader::newUpload(const std::filesystem::path& path) const 
     throw std::invalid_argument("The path " + path.native() + " names no file");
   }
   auto builder = api::UploadRequest::newBuilder();
-  builder.setFileName(*name);
+  // The field holds UTF-8 text, which a file name on Linux need not be.
+  builder.setFileName(utils::toValidUtf8(*name));
   struct stat info {};
   if (::stat(CommandLinePath::forSystem(path).c_str(), &info) != 0) {
     throw std::filesystem::filesystem_error("Cannot read the size of the file", path,

@@ -58,9 +58,10 @@ class Uploader {
   // while no call is in progress, and `host` as the authority of every call.
   static grpc::ChannelArguments channelArguments(const std::string& host);
 
-  // The request that opens the upload of the file at `path`: its last path element and
-  // its size in bytes (links followed). Throws std::invalid_argument for the root
-  // directory and std::filesystem::filesystem_error when the size cannot be read.
+  // The request that opens the upload of the file at `path`: its last path element,
+  // with what is not valid UTF-8 replaced (utils::toValidUtf8), and its size in bytes
+  // (links followed). Throws std::invalid_argument for the root directory and
+  // std::filesystem::filesystem_error when the size cannot be read.
   api::UploadRequest newUpload(const std::filesystem::path& path) const;
 
   // The request that tells the service that upload `uploadId` is complete; the id goes
