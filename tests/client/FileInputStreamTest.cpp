@@ -1,5 +1,7 @@
 #include "upload/client/FileInputStream.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +51,14 @@ TEST_F(FileInputStreamTest, PositionPastTheEndGivesTheEndOfData) {
   EXPECT_EQ(stream.available(), 0);
   EXPECT_EQ(stream.skip(3), 0);
   EXPECT_THROW(stream.position(-1), std::invalid_argument);
+}
+
+TEST_F(FileInputStreamTest, OpeningAFifoNeverWaitsForAWriter) {
+  const auto fifo = dir_.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  FileInputStream stream(fifo);
+  EXPECT_EQ(stream.state().kind, S_IFIFO);
+  EXPECT_EQ(FileInputStream(path_).state().size, 10);
 }
 
 TEST_F(FileInputStreamTest, CloseReleasesTheFile) {

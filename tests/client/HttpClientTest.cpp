@@ -25,6 +25,7 @@
 #include "tests/support/RawHttpServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPki.h"
+#include "upload/client/FileState.h"
 #include "upload/client/HttpException.h"
 #include "upload/client/Uploader.h"
 
@@ -64,6 +65,11 @@ class HttpClientTest : public ::testing::Test {
         url, RequestBody(std::make_unique<PatternInputStream>(script, log_), declared));
   }
 
+  // The body of the part of `length` bytes at `start` of the test file.
+  RequestBody fileBody(std::int64_t start, std::int64_t length) {
+    return uploader_.newBody(path_, start, length, FileState::of(path_));
+  }
+
   // What an HttpException carried.
   struct Failure {
     std::string message;
@@ -97,7 +103,7 @@ class HttpClientTest : public ::testing::Test {
 TEST_F(HttpClientTest, SendsTheRangeOfTheFileWithItsLengthAndType) {
   RawHttpServer server(RawHttpServer::answerEach(kOk));
   const std::string target = "/bucket/part-1?X-Signature=a%2Fb&partNumber=1";
-  auto request = HttpRequest::put(server.url(target), uploader_.newBody(path_, 1234, 50000));
+  auto request = HttpRequest::put(server.url(target), fileBody(1234, 50000));
 
   const HttpResponse response = client_.execute(request);
 
@@ -121,8 +127,8 @@ TEST_F(HttpClientTest, SendsTheRangeOfTheFileWithItsLengthAndType) {
 TEST_F(HttpClientTest, ReusesTheConnectionForTheNextPart) {
   RawHttpServer server(RawHttpServer::answerEach(kOk));
   for (int part = 0; part < 2; ++part) {
-    auto request = HttpRequest::put(server.url("/p" + std::to_string(part)),
-                                    uploader_.newBody(path_, part * 1000, 1000));
+    auto request =
+        HttpRequest::put(server.url("/p" + std::to_string(part)), fileBody(part * 1000, 1000));
     EXPECT_EQ(client_.execute(request).statusCode(), 200);
   }
   const auto requests = server.requests();
@@ -232,8 +238,7 @@ TEST_F(HttpClientTest, BodyShorterThanDeclaredFailsTheRequest) {
     if (auto head = connection.readHead()) connection.readToEnd();
   });
   // The range reaches 5000 bytes past the end of the file.
-  auto request =
-      HttpRequest::put(server.url("/p"), uploader_.newBody(path_, kFileSize - 5000, 10000));
+  auto request = HttpRequest::put(server.url("/p"), fileBody(kFileSize - 5000, 10000));
   const Failure failure = executeFailing(request);
   EXPECT_EQ(failure.message,
             "The request body of PUT " + server.url("/p") + " ended after 5000 of its 10000 bytes");
@@ -333,7 +338,7 @@ TEST_F(HttpClientTest, RefusedConnectionFailsWithoutTheQuery) {
   ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
   const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/p";
 
-  auto request = HttpRequest::put(base + "?X-Signature=topsecret", uploader_.newBody(path_, 0, 10));
+  auto request = HttpRequest::put(base + "?X-Signature=topsecret", fileBody(0, 10));
   const Failure failure = executeFailing(request);
   ::close(fd);
 
@@ -403,7 +408,7 @@ TEST_F(HttpClientTest, ResponseBodiesUpTo1MiBAreDrainedForTheNextRequest) {
     RawHttpServer server(RawHttpServer::answerEach(
         RawHttpServer::reply("HTTP/1.1 200 OK", std::string(c.bodySize, 'x'))));
     for (int part = 0; part < 2; ++part) {
-      auto request = HttpRequest::put(server.url("/p"), uploader_.newBody(path_, 0, 10));
+      auto request = HttpRequest::put(server.url("/p"), fileBody(0, 10));
       EXPECT_EQ(client.execute(request).statusCode(), 200);
     }
     const auto requests = server.requests();

@@ -1,5 +1,7 @@
 #include "upload/client/Uploader.h"
 
+#include <sys/stat.h>
+
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -43,6 +46,11 @@ class UploaderTest : public ::testing::Test {
     std::ofstream(path_, std::ios::binary) << PatternInputStream::text(0, kFileSize);
   }
 
+  // The body of the part of `length` bytes at `start` of the test file, as measured now.
+  RequestBody body(std::int64_t start, std::int64_t length) {
+    return uploader_.newBody(path_, start, length, FileState::of(path_));
+  }
+
   static constexpr std::int64_t kFileSize = 10000;
   test::TempDir dir_;
   std::filesystem::path path_ = dir_.path() / "data.bin";
@@ -70,10 +78,10 @@ TEST_F(UploaderTest, BodyIsTheRangeOfTheFileWithOneLineAtTheClose) {
       {500, 0, 0, "\t\t0b @ 0b/s\n"},
   };
   for (const auto& c : cases) {
-    RequestBody body = uploader_.newBody(path_, c.start, c.length);
-    EXPECT_EQ(body.contentLength(), c.length);
-    EXPECT_EQ(body.contentType(), "application/octet-stream");
-    const auto content = body.takeContent();
+    RequestBody part = body(c.start, c.length);
+    EXPECT_EQ(part.contentLength(), c.length);
+    EXPECT_EQ(part.contentType(), "application/octet-stream");
+    const auto content = part.takeContent();
     EXPECT_EQ(readAll(*content), PatternInputStream::text(c.start, c.delivered)) << c.start;
     EXPECT_EQ(out_.str(), "");
     content->close();
@@ -83,9 +91,9 @@ TEST_F(UploaderTest, BodyIsTheRangeOfTheFileWithOneLineAtTheClose) {
 }
 
 TEST_F(UploaderTest, ClockStartsWhenTheBodyIsMade) {
-  RequestBody body = uploader_.newBody(path_, 0, 4096);
+  RequestBody part = body(0, 4096);
   clock_->advance(2s);
-  const auto content = body.takeContent();
+  const auto content = part.takeContent();
   readAll(*content);
   content->close();
   EXPECT_EQ(out_.str(), "\t\t4kb @ 2kb/s\n");
@@ -94,7 +102,7 @@ TEST_F(UploaderTest, ClockStartsWhenTheBodyIsMade) {
 TEST_F(UploaderTest, FileThatCannotBeOpenedFailsWithThePathAndTheCause) {
   const auto missing = dir_.path() / "missing.bin";
   try {
-    uploader_.newBody(missing, 0, 10);
+    uploader_.newBody(missing, 0, 10, FileState::of(path_));
     FAIL() << "a missing file made a body";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "Failed to upload " + missing.string());
@@ -119,13 +127,116 @@ TEST_F(UploaderTest, NegativeStartOrLengthIsAnInvalidArgument) {
   };
   for (const auto& c : cases) {
     try {
-      uploader_.newBody(path_, c.start, c.length);
+      body(c.start, c.length);
       ADD_FAILURE() << "made a body at " << c.start << " of " << c.length;
     } catch (const std::invalid_argument& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
   EXPECT_EQ(out_.str(), "");
+}
+
+// The text of the failure nested in `e`, or "no cause".
+std::string causeText(const std::exception& e) {
+  try {
+    std::rethrow_if_nested(e);
+  } catch (const UnsendableFile& cause) {
+    return cause.what();
+  } catch (...) {
+    return "another cause";
+  }
+  return "no cause";
+}
+
+TEST_F(UploaderTest, BodyOfAFileChangedSinceItWasMeasuredIsRefused) {
+  const std::string path = path_.string();
+  struct Case {
+    std::string name;
+    std::function<void()> change;
+    // What the cause says after the path; empty: the body is made.
+    std::string what;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [] {}, ""},
+      {"replaced by rename",
+       [&] {
+         std::ofstream(path + ".new", std::ios::binary) << PatternInputStream::text(0, kFileSize);
+         std::filesystem::rename(path + ".new", path_);
+       },
+       "was replaced"},
+      // A FIFO without a writer would hold up an open that waits for one.
+      {"replaced by a FIFO",
+       [&] {
+         std::filesystem::remove(path_);
+         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+       },
+       "was replaced"},
+      {"appended to", [&] { std::ofstream(path, std::ios::binary | std::ios::app) << "12345"; },
+       "changed size from 10000 to 10005 bytes"},
+      {"truncated", [&] { std::filesystem::resize_file(path_, 4000); },
+       "changed size from 10000 to 4000 bytes"},
+      {"rewritten in place with the same size",
+       [&] {
+         std::ofstream(path, std::ios::binary) << PatternInputStream::text(1, kFileSize);
+         std::filesystem::last_write_time(path_, std::filesystem::last_write_time(path_) + 1s);
+       },
+       "was modified"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path_);
+    std::ofstream(path_, std::ios::binary) << PatternInputStream::text(0, kFileSize);
+    const FileState measured = FileState::of(path_);
+    c.change();
+    try {
+      RequestBody part = uploader_.newBody(path_, 0, 1000, measured);
+      EXPECT_EQ(c.what, "") << "made a body";
+      EXPECT_EQ(readAll(*part.takeContent()), PatternInputStream::text(0, 1000));
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "Failed to upload " + path);
+      EXPECT_EQ(causeText(e), path + " " + c.what);
+    }
+  }
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(UploaderTest, OnlyARegularFileIsMeasuredForAnUpload) {
+  const auto directory = dir_.path() / "folder";
+  const auto fifo = dir_.path() / "fifo";
+  const auto link = dir_.path() / "link.bin";
+  std::filesystem::create_directory(directory);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(path_, link);
+  struct Case {
+    std::filesystem::path path;
+    // What the failure says after the path; empty: the request is made.
+    std::string what;
+  };
+  const std::vector<Case> cases = {
+      {directory, "is a directory"},
+      // Never opened: without a writer the open would wait for good.
+      {fifo, "is not a regular file (a FIFO)"},
+      {"/dev/null", "is not a regular file (a character device)"},
+      {link, ""},
+  };
+  for (const auto& c : cases) {
+    FileState measured;
+    try {
+      const auto request = uploader_.newUpload(c.path, &measured);
+      EXPECT_EQ(c.what, "") << c.path;
+      EXPECT_EQ(request.getSize(), kFileSize);
+      EXPECT_EQ(measured.size, kFileSize);
+      EXPECT_EQ(measured.inode, FileState::of(path_).inode);
+    } catch (const UnsendableFile& e) {
+      EXPECT_EQ(std::string(e.what()), c.path.string() + " " + c.what);
+    }
+  }
+}
+
+TEST_F(UploaderTest, FileNameGoesOutAsValidUtf8) {
+  const auto latin1 = dir_.path() / "caf\xE9.txt";
+  std::ofstream(latin1, std::ios::binary) << "x";
+  EXPECT_EQ(uploader_.newUpload(latin1).getFileName(), "caf\xEF\xBF\xBD.txt");
 }
 
 TEST(UploaderConstructionTest, TrustBundleMustHoldAValidCertificate) {

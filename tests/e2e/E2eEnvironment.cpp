@@ -81,13 +81,15 @@ standin::StandInService::Settings E2eEnvironment::standInSettings(
 
 Subprocess::Result E2eEnvironment::runUploader(const std::filesystem::path& workingDirectory,
                                                const std::vector<std::string>& arguments,
-                                               std::chrono::seconds safetyLimit) {
+                                               std::chrono::seconds safetyLimit,
+                                               int standardInput) {
   Subprocess::Options options;
   options.executable = UPLOADER_E2E_EXECUTABLE;
   options.arguments = arguments;
   options.workingDirectory = workingDirectory;
   options.environment = {"GRPC_VERBOSITY=DEBUG", "GRPC_TRACE=api,channel,http"};
   options.safetyLimit = safetyLimit;
+  options.standardInput = standardInput;
   return Subprocess::run(options);
 }
 
@@ -108,6 +110,26 @@ Subprocess::Result E2eEnvironment::runUploader(const std::filesystem::path& work
          << visible(actual);
 }
 
+::testing::AssertionResult E2eEnvironment::errorsMatch(const std::string& err,
+                                                       const std::vector<std::string>& facts) {
+  if (facts.empty()) {
+    if (err.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "standard error is not empty";
+  }
+  for (const auto& fact : facts) {
+    if (err.find(fact) == std::string::npos) {
+      return ::testing::AssertionFailure() << "missing on standard error: " << fact;
+    }
+  }
+  bool oneReport = err.starts_with("Error: ") && err.ends_with('\n');
+  for (std::size_t at = err.find('\n'); oneReport && at + 1 < err.size();
+       at = err.find('\n', at + 1)) {
+    oneReport = err.compare(at + 1, 2, "  ") == 0;
+  }
+  if (oneReport) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "standard error holds more than one failure report";
+}
+
 std::string E2eEnvironment::readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
@@ -118,6 +140,11 @@ void E2eEnvironment::writeFile(const std::filesystem::path& path, const std::str
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
   if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 }  // namespace com::corvanta::upload::test

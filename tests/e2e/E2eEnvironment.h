@@ -32,10 +32,13 @@ class E2eEnvironment {
   // Runs the end-to-end uploader in `workingDirectory` with `arguments` and returns how
   // it ended. gRPC is asked, through its environment variables, to log everything, so
   // that any library line reaching standard error would show. A run that outlives
-  // `safetyLimit` is killed. Throws std::system_error when it cannot be started.
+  // `safetyLimit` is killed. Its standard input is `standardInput` (a descriptor the
+  // caller keeps), or /dev/null for -1. Throws std::system_error when it cannot be
+  // started.
   static Subprocess::Result runUploader(const std::filesystem::path& workingDirectory,
                                         const std::vector<std::string>& arguments,
-                                        std::chrono::seconds safetyLimit = kSafetyLimit);
+                                        std::chrono::seconds safetyLimit = kSafetyLimit,
+                                        int standardInput = -1);
 
   // Settings of a stand-in service on the fixed port with the build-time certificate,
   // cutting files into parts of `partSize` bytes and writing finished files to
@@ -53,10 +56,29 @@ class E2eEnvironment {
   static ::testing::AssertionResult outputMatches(const std::string& actual,
                                                   const std::string& expected);
 
+  // Success when standard error `err` is empty and `facts` is, or when `err` is one
+  // failure report (a first line "Error: ...", then only the indented lines of its
+  // causes and suppressed failures) that holds each of `facts`. On a mismatch the
+  // message names what is wrong.
+  static ::testing::AssertionResult errorsMatch(const std::string& err,
+                                                const std::vector<std::string>& facts);
+
   // Reads a whole file; throws std::runtime_error when it cannot.
   static std::string readFile(const std::filesystem::path& path);
   // Writes `bytes` to a new file at `path`, replacing any; throws std::runtime_error.
   static void writeFile(const std::filesystem::path& path, const std::string& bytes);
 };
+
+// The file that the tables of cases name after the file of each row: 10 bytes, for
+// which their services open an upload without parts (id "after-id"). Whether it is
+// started shows whether the row's failure ended the run.
+inline const std::string kNextFile = "after.bin";
+// What the service receives for it, and what standard output shows.
+inline const std::vector<std::string> kNextFileCalls = {"upload(after.bin, 10)",
+                                                        "finished(after-id)"};
+inline const std::string kNextFileOut = "Starting on after.bin\nafter.bin uploaded successfully.";
+
+// The elements of `a`, then those of `b`.
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b);
 
 }  // namespace com::corvanta::upload::test

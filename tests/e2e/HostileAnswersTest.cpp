@@ -94,15 +94,6 @@ struct Row {
 // Test names show the row's name only.
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
-// The calls of the second file, which always uploads without parts.
-const std::vector<std::string> kNextFileCalls = {"upload(after.bin, 10)", "finished(after-id)"};
-const std::string kNextFileOut = "Starting on after.bin\nafter.bin uploaded successfully.";
-
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 // One part of the answer, with the id the service gives every upload.
 std::function<void(const Scene&, UploadResponse&)> onePart(
     std::function<std::string(const Scene&)> url, std::int64_t start, std::int64_t length) {
@@ -205,16 +196,6 @@ ScriptedUploadService::Settings serviceSettings(const Row& row, const Scene& sce
     settings.privateKey = issued.privateKeyPem;
   }
   return settings;
-}
-
-// True when `err` is one failure report: a first line "Error: ...", then only the
-// indented lines of its causes and suppressed failures.
-bool isOneReport(const std::string& err) {
-  if (!err.starts_with("Error: ") || !err.ends_with('\n')) return false;
-  for (std::size_t at = err.find('\n'); at + 1 < err.size(); at = err.find('\n', at + 1)) {
-    if (err.compare(at + 1, 2, "  ") != 0) return false;
-  }
-  return true;
 }
 
 // The paths under which `after` differs from `before`, one per line.
@@ -558,15 +539,8 @@ TEST_P(HostileAnswersTest, EndsCleanlyWithTheOutcomeOfTheTable) {
   SCOPED_TRACE(run.out.size() > 100000 ? "(output too long to show)" : run.describe());
   EXPECT_EQ(run.exitStatus, row.status);
   EXPECT_TRUE(Env::outputMatches(run.out, row.out));
-  for (const auto& fact : row.errFacts) {
-    EXPECT_NE(run.err.find(fact), std::string::npos) << "missing on standard error: " << fact;
-  }
   // Standard error holds the failure report and nothing else: no library writes to it.
-  if (row.errFacts.empty()) {
-    EXPECT_EQ(run.err, "");
-  } else {
-    EXPECT_TRUE(isOneReport(run.err));
-  }
+  EXPECT_TRUE(Env::errorsMatch(run.err, row.errFacts));
   EXPECT_EQ(run.out.find(kSecret), std::string::npos);
   EXPECT_EQ(run.err.find(kSecret), std::string::npos);
 

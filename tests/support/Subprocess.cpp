@@ -113,7 +113,11 @@ Subprocess::Result Subprocess::run(const Options& options) {
   Pipe out;
   Pipe err;
   SpawnSetup setup;
-  posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (options.standardInput >= 0) {
+    posix_spawn_file_actions_adddup2(&setup.actions, options.standardInput, STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&setup.actions, out.write.get(), STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&setup.actions, err.write.get(), STDERR_FILENO);
   if (!options.workingDirectory.empty()) {

@@ -12,7 +12,8 @@ namespace com::corvanta::upload::test {
 
 // Runs a program as a child process, without a shell, and collects what it wrote.
 //
-// Standard input is /dev/null; standard output and standard error come back through
+// Standard input is /dev/null unless the caller hands over a descriptor of its own;
+// standard output and standard error come back through
 // two pipes that are drained together, so a child that fills one of them never blocks.
 // The safety limit only guards a test run against a hung child: when it passes, the
 // child is killed and the result says so; it is never meant to measure anything.
@@ -28,6 +29,9 @@ class Subprocess {
     // "NAME=value" entries added to (or replacing those of) the caller's environment.
     std::vector<std::string> environment;
     std::chrono::milliseconds safetyLimit{60'000};
+    // A descriptor that the child gets as its standard input, such as one end of a
+    // pipe; -1: /dev/null. The caller keeps it and closes it.
+    int standardInput = -1;
   };
 
   struct Result {

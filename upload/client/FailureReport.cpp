@@ -16,6 +16,7 @@
 
 #include "upload/api/InvalidProtocolBufferException.h"
 #include "upload/api/StatusRuntimeException.h"
+#include "upload/client/FileState.h"
 #include "upload/client/HttpException.h"
 
 namespace com::corvanta::upload::client {
@@ -40,6 +41,7 @@ constexpr Kind kKinds[] = {
     {is<api::InvalidProtocolBufferException>, "api::InvalidProtocolBufferException"},
     {is<api::StatusRuntimeException>, "api::StatusRuntimeException"},
     {is<HttpException>, "client::HttpException"},
+    {is<UnsendableFile>, "client::UnsendableFile"},
     {is<std::filesystem::filesystem_error>, "std::filesystem::filesystem_error"},
     {is<std::ios_base::failure>, "std::ios_base::failure"},
     {is<std::future_error>, "std::future_error"},

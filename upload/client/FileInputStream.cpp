@@ -21,8 +21,20 @@ namespace {
 }  // namespace
 
 FileInputStream::FileInputStream(const std::filesystem::path& path)
-    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    // O_NONBLOCK: a FIFO swapped in for the file must not hold the open up until a
+    // writer comes, which may be never. O_NOCTTY: a terminal never becomes ours.
+    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {
   if (fd_ < 0) throwErrno("cannot open the file for reading");
+  // A regular file gets ordinary reads back: the flag only had to cover the open.
+  struct stat info {};
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (::fstat(fd_, &info) != 0 || flags < 0 ||
+      (S_ISREG(info.st_mode) && ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+    const int error = errno;
+    // The destructor does not run for a constructor that throws.
+    ::close(fd_);
+    throw std::system_error(error, std::generic_category(), "cannot set up reading the file");
+  }
 }
 
 FileInputStream::~FileInputStream() {
@@ -104,6 +116,8 @@ void FileInputStream::close() {
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) throwErrno("cannot close the file");
 }
+
+FileState FileInputStream::state() const { return FileState::of(openDescriptor()); }
 
 int FileInputStream::openDescriptor() const {
   if (fd_ < 0) throw std::system_error(EBADF, std::generic_category(), "the file is closed");

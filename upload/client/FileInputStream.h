@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 
+#include "upload/client/FileState.h"
 #include "upload/client/InputStream.h"
 
 namespace com::corvanta::upload::client {
@@ -27,8 +28,10 @@ class FileInputStream final : public InputStream {
   // Bytes read from the file by one system call (at most), when a caller asks for less.
   static constexpr std::size_t kBlockSize = 256 * 1024;
 
-  // Opens `path` for reading only, positioned at its start. Throws std::system_error
-  // when the file cannot be opened.
+  // Opens `path` for reading only, positioned at its start. The open never waits: a
+  // FIFO or a device found at the path is opened at once, and its reads stay
+  // non-blocking (they fail rather than wait for a writer); only a regular file gets
+  // ordinary reads. Throws std::system_error when the file cannot be opened.
   explicit FileInputStream(const std::filesystem::path& path);
   // Closes the file if it is still open; a failure of that close is ignored.
   ~FileInputStream() override;
@@ -47,6 +50,10 @@ class FileInputStream final : public InputStream {
   std::int64_t skip(std::int64_t n) override;
   // Returns the bytes between the read position and the end of the file.
   std::int64_t available() override;
+  // The state of the open file, whatever has become of its path since. Throws
+  // std::system_error when it cannot be read or the stream is closed.
+  FileState state() const;
+
   // Closes the file; later calls do nothing. Throws std::system_error when the system
   // reports a failure (the descriptor is released all the same).
   void close() override;

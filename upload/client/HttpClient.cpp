@@ -54,7 +54,7 @@ struct Transfer {
   bool closed = false;
   // The body reported its end before the declared length.
   bool endedEarly = false;
-  // libcurl wanted to repeat the request after the body had begun.
+  // libcurl wanted to send the request a second time.
   bool resendRefused = false;
   int attempts = 0;
   // A failure of reading or closing the body inside a callback, and which of the two.
@@ -167,9 +167,10 @@ std::size_t onResponseBody(char*, std::size_t size, std::size_t items, void* dat
 int onPrerequest(void* data, char*, char*, int, int) {
   auto& t = *static_cast<Transfer*>(data);
   // libcurl repeats a request on a fresh connection when a reused one turned out to be
-  // dead. That is harmless while nothing of the body has been taken; after that the
-  // bytes already taken are gone and the body cannot be sent again.
-  if (++t.attempts > 1 && t.taken > 0) {
+  // dead once the request had gone out. The server may have taken it all the same, so
+  // a repeat could store a part twice; and once body bytes were taken they are gone.
+  // Either way the part fails instead, also when its body is empty.
+  if (++t.attempts > 1) {
     t.resendRefused = true;
     return CURL_PREREQFUNC_ABORT;
   }
@@ -317,7 +318,7 @@ HttpResponse HttpClient::Handle::execute(HttpRequest& request) {
                 " of its " + std::to_string(t.declared) + " bytes";
     } else if (t.resendRefused) {
       problem = "The connection of " + target +
-                " broke after the body had begun; the body is not sent twice";
+                " broke before an answer came; the request is not sent twice";
     } else if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && t.drainStopped)) {
       problem = target + " failed: " + curl_easy_strerror(code);
       if (error_[0] != '\0') problem += std::string(" (") + error_.data() + ")";

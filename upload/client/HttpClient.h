@@ -19,6 +19,9 @@ namespace com::corvanta::upload::client {
 //   left), never held in memory whole, never read twice, and closed exactly once:
 //   when it has been sent, or when the request ends any other way;
 // - a body that ends before its declared length fails the request;
+// - a request goes out once at most: when a reused connection turns out dead after the
+//   request was sent, the request fails rather than being repeated, even with an
+//   empty body;
 // - only http and https URLs with a host are used, never through a proxy, and
 //   redirects are not followed; TLS uses the platform's trust store and checks the
 //   host name; TCP keep-alive probes notice a peer that has vanished; there are no

@@ -3,7 +3,6 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <exception>
@@ -29,6 +28,7 @@
 #include "upload/client/Clock.h"
 #include "upload/client/ReportingInputStream.h"
 #include "upload/client/utils/ByteSizeValue.h"
+#include "upload/client/utils/Utf8.h"
 
 namespace com::corvanta::upload::client {
 namespace {
@@ -52,6 +52,28 @@ std::string readTrustBundle(std::string_view bundle) {
     throw std::runtime_error("The packaged trust bundle holds no valid certificate");
   }
   return pem;
+}
+
+// Throws UnsendableFile when `now` is not the file that was `measured`, unchanged.
+void expectUnchanged(const std::filesystem::path& path, const FileState& measured,
+                     const FileState& now) {
+  if (const auto change = measured.changeTo(now)) {
+    throw UnsendableFile(path.native() + " " + *change);
+  }
+}
+
+// Runs `step`, turning an input/output failure or a change of the file into the failure
+// of the file's upload: "Failed to upload <path>", with the cause nested. Every other
+// failure passes unchanged.
+template <typename Step>
+auto asUploadFailure(const std::filesystem::path& path, Step step) {
+  try {
+    return step();
+  } catch (const std::system_error&) {
+    std::throw_with_nested(std::runtime_error("Failed to upload " + path.string()));
+  } catch (const UnsendableFile&) {
+    std::throw_with_nested(std::runtime_error("Failed to upload " + path.string()));
+  }
 }
 
 std::shared_ptr<grpc::ChannelInterface> newChannel(const ServiceEndpoint& endpoint) {
@@ -92,7 +114,8 @@ Uploader::Uploader(std::shared_ptr<grpc::ChannelInterface> channel,
 bool Uploader::upload(const std::filesystem::path& path) {
   out_ << "Starting on " << path.native() << '\n' << std::flush;
 
-  const api::UploadResponse response = service.upload(newUpload(path));
+  FileState measured;
+  const api::UploadResponse response = service.upload(newUpload(path, &measured));
   const auto& parts = response.getPartsList();
   int index = 1;
   for (const api::Part& part : parts) {
@@ -103,7 +126,7 @@ bool Uploader::upload(const std::filesystem::path& path) {
     // A URL that is no valid URI is refused before the file is opened; what a
     // valid URL can be used for is the HTTP client's decision, inside the guarded step.
     HttpRequest request = HttpRequest::put(
-        part.getUrl(), [&] { return newBody(path, part.getStart(), part.getLength()); });
+        part.getUrl(), [&] { return newBody(path, part.getStart(), part.getLength(), measured); });
     try {
       const HttpResponse answer = client.execute(request);
       if (answer.statusCode() != 200) {
@@ -120,24 +143,35 @@ bool Uploader::upload(const std::filesystem::path& path) {
     ++index;
   }
 
+  // Each part came from the file as measured; the upload is finished only if the file
+  // has not changed since the last one was read either, so that what the service
+  // holds is the file that the success text names.
+  asUploadFailure(path, [&] {
+    expectUnchanged(path, measured, FileState::of(command_line_path::forSystem(path)));
+  });
   service.finished(newFinished(response.getId()));
   out_ << path.native() << " uploaded successfully." << std::flush;
   return true;
 }
 
-api::UploadRequest Uploader::newUpload(const std::filesystem::path& path) const {
+api::UploadRequest Uploader::newUpload(const std::filesystem::path& path,
+                                       FileState* measured) const {
   const auto name = command_line_path::lastElement(path);
   if (!name) {
     throw std::invalid_argument("The path " + path.native() + " names no file");
   }
   auto builder = api::UploadRequest::newBuilder();
-  builder.setFileName(*name);
-  struct stat info {};
-  if (::stat(command_line_path::forSystem(path).c_str(), &info) != 0) {
-    throw std::filesystem::filesystem_error("Cannot read the size of the file", path,
-                                            std::error_code(errno, std::generic_category()));
+  // The field holds UTF-8 text, which a file name on Linux need not be.
+  builder.setFileName(utils::toValidUtf8(*name));
+  // Measured without opening: a FIFO would hold the open up, and a device might act on it.
+  const FileState state = FileState::of(command_line_path::forSystem(path));
+  // A FIFO, socket or device reports a size that says nothing of what reading it would
+  // give, and a directory cannot be read at all: only a regular file has bytes to send.
+  if (const auto what = state.notRegular()) {
+    throw UnsendableFile(path.native() + " " + *what);
   }
-  builder.setSize(static_cast<std::int64_t>(info.st_size));
+  builder.setSize(state.size);
+  if (measured) *measured = state;
   return builder.build();
 }
 
@@ -146,9 +180,14 @@ api::FinishedRequest Uploader::newFinished(const std::string& uploadId) const {
 }
 
 RequestBody Uploader::newBody(const std::filesystem::path& path, std::int64_t start,
-                              std::int64_t length) const {
-  try {
-    auto file = std::make_unique<FileInputStream>(command_line_path::forSystem(path));
+                              std::int64_t length, const FileState& measured) const {
+  return asUploadFailure(path, [&] {
+    const auto system = command_line_path::forSystem(path);
+    // Looked at before it is opened, so that what replaced the file is not even opened
+    // in all but a narrow race; the open itself never waits, and what it gave is checked.
+    expectUnchanged(path, measured, FileState::of(system));
+    auto file = std::make_unique<FileInputStream>(system);
+    expectUnchanged(path, measured, file->state());
     file->position(start);
     // The clock starts before the request goes out, so reaching the server counts into
     // the first interval and into the average rate.
@@ -158,10 +197,7 @@ RequestBody Uploader::newBody(const std::filesystem::path& path, std::int64_t st
         std::make_unique<PartProgressStream>(std::move(part), kProgressIntervalSeconds,
                                              std::chrono::seconds{1}, startTime, clock_, out_);
     return RequestBody(std::move(progress), length);
-  } catch (const std::system_error&) {
-    // Input/output failures only; invalid arguments pass unchanged.
-    std::throw_with_nested(std::runtime_error("Failed to upload " + path.string()));
-  }
+  });
 }
 
 }  // namespace com::corvanta::upload::client

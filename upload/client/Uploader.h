@@ -13,6 +13,7 @@
 #include "upload/api/UploadRequest.h"
 #include "upload/api/UploadServiceBlockingStub.h"
 #include "upload/client/Clock.h"
+#include "upload/client/FileState.h"
 #include "upload/client/HttpClient.h"
 #include "upload/client/RequestBody.h"
 #include "upload/client/ServiceEndpoint.h"
@@ -49,8 +50,10 @@ class Uploader {
   // service was told so. Returns false when the file was abandoned: a part was answered
   // with a status other than 200, or sending it failed (then "Failed to upload" and the
   // failure's report are written). Every other failure propagates: the file's size
-  // cannot be read or the path is the root, a service call fails (StatusRuntimeException),
-  // a part's URL is no valid URI, a part's body cannot be made.
+  // cannot be read, the path is the root or names no regular file, a service call fails
+  // (StatusRuntimeException), a part's URL is no valid URI, a part's body cannot be
+  // made, the file has changed since it was measured (at a part's open, or after the
+  // last part: then the service is not told that the upload has finished).
   bool upload(const std::filesystem::path& path);
 
   // Returns the settings of the service channel for the service at `host`, apart from
@@ -58,23 +61,31 @@ class Uploader {
   // while no call is in progress, and `host` as the authority of every call.
   static grpc::ChannelArguments channelArguments(const std::string& host);
 
-  // The request that opens the upload of the file at `path`: its last path element and
-  // its size in bytes (links followed). Throws std::invalid_argument for the root
-  // directory and std::filesystem::filesystem_error when the size cannot be read.
-  api::UploadRequest newUpload(const std::filesystem::path& path) const;
+  // The request that opens the upload of the file at `path`: its last path element,
+  // with what is not valid UTF-8 replaced (utils::toValidUtf8), and its size in bytes
+  // (links followed). Stores what was measured of the file in `measured` unless it is
+  // null; the file is not opened. Throws std::invalid_argument for the root directory,
+  // std::filesystem::filesystem_error when the size cannot be read and UnsendableFile
+  // ("<path> is a directory", "<path> is not a regular file (a FIFO)", ...) when the
+  // path names no regular file.
+  api::UploadRequest newUpload(const std::filesystem::path& path,
+                               FileState* measured = nullptr) const;
 
   // The request that tells the service that upload `uploadId` is complete; the id goes
   // out exactly as given, also when empty.
   api::FinishedRequest newFinished(const std::string& uploadId) const;
 
-  // Returns the body of the part of `length` bytes at `start` in the file at `path`:
-  // the file is opened and positioned now; while the body is read, progress lines are
-  // printed, and one more when it is closed. Throws std::runtime_error("Failed to
-  // upload <path>") with the input/output failure nested when the file cannot be
-  // opened or positioned, and std::invalid_argument for a negative start or ("limit
-  // must be non-negative") a negative length.
-  RequestBody newBody(const std::filesystem::path& path, std::int64_t start,
-                      std::int64_t length) const;
+  // Returns the body of the part of `length` bytes at `start` in the file at `path`,
+  // which must still be the file that newUpload `measured`, unchanged: the file is
+  // opened (never waiting, whatever the path names now) and positioned now; while the
+  // body is read, progress lines are printed, and one more when it is closed. Throws
+  // std::runtime_error("Failed to upload <path>") with the cause nested when the file
+  // cannot be opened or positioned (an input/output failure) or is no longer the file
+  // measured (UnsendableFile: "<path> was replaced", "<path> changed size from A to B
+  // bytes", "<path> was modified"), and std::invalid_argument for a negative start or
+  // ("limit must be non-negative") a negative length.
+  RequestBody newBody(const std::filesystem::path& path, std::int64_t start, std::int64_t length,
+                      const FileState& measured) const;
 
  private:
   // The service, through the blocking stub on the service channel.
