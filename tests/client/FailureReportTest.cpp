@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "upload/client/HttpException.h"
+#include "upload/client/HttpClient.h"
 
 namespace com::corvanta::upload::client {
 namespace {

@@ -26,7 +26,6 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPki.h"
 #include "upload/client/FileState.h"
-#include "upload/client/HttpException.h"
 #include "upload/client/Uploader.h"
 
 namespace com::corvanta::upload::client {
@@ -58,11 +57,20 @@ class HttpClientTest : public ::testing::Test {
     std::ofstream(path_, std::ios::binary) << PatternInputStream::text(0, kFileSize);
   }
 
+  // A PUT ready to be sent: where to, and what.
+  struct Put {
+    Uri url;
+    RequestBody body;
+  };
+
   // A PUT of a pattern stream whose use ends up in log_.
-  HttpRequest patternPut(const std::string& url, PatternInputStream::Script script,
-                         std::int64_t declared) {
-    return HttpRequest::put(
-        url, RequestBody(std::make_unique<PatternInputStream>(script, log_), declared));
+  Put patternPut(const std::string& url, PatternInputStream::Script script, std::int64_t declared) {
+    return {Uri::parse(url),
+            RequestBody(std::make_unique<PatternInputStream>(script, log_), declared)};
+  }
+
+  static HttpResponse send(HttpClient& client, Put& put) {
+    return client.put(put.url, std::move(put.body));
   }
 
   // The body of the part of `length` bytes at `start` of the test file.
@@ -77,10 +85,10 @@ class HttpClientTest : public ::testing::Test {
     std::size_t suppressed = 0;
   };
 
-  // Executes `request`, which must fail with an HttpException, and returns the failure.
-  Failure executeFailing(HttpRequest& request) {
+  // Sends `request`, which must fail with an HttpException, and returns the failure.
+  Failure executeFailing(Put& request) {
     try {
-      client_.execute(request);
+      send(client_, request);
     } catch (const HttpException& e) {
       return Failure{e.what(), causeOf(e), e.suppressed().size()};
     }
@@ -103,9 +111,9 @@ class HttpClientTest : public ::testing::Test {
 TEST_F(HttpClientTest, SendsTheRangeOfTheFileWithItsLengthAndType) {
   RawHttpServer server(RawHttpServer::answerEach(kOk));
   const std::string target = "/bucket/part-1?X-Signature=a%2Fb&partNumber=1";
-  auto request = HttpRequest::put(server.url(target), fileBody(1234, 50000));
+  auto request = Put{Uri::parse(server.url(target)), fileBody(1234, 50000)};
 
-  const HttpResponse response = client_.execute(request);
+  const HttpResponse response = send(client_, request);
 
   EXPECT_EQ(response.statusCode(), 200);
   EXPECT_EQ(response.statusLine(), "HTTP/1.1 200 OK");
@@ -128,8 +136,8 @@ TEST_F(HttpClientTest, ReusesTheConnectionForTheNextPart) {
   RawHttpServer server(RawHttpServer::answerEach(kOk));
   for (int part = 0; part < 2; ++part) {
     auto request =
-        HttpRequest::put(server.url("/p" + std::to_string(part)), fileBody(part * 1000, 1000));
-    EXPECT_EQ(client_.execute(request).statusCode(), 200);
+        Put{Uri::parse(server.url("/p" + std::to_string(part))), fileBody(part * 1000, 1000)};
+    EXPECT_EQ(send(client_, request).statusCode(), 200);
   }
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -149,7 +157,7 @@ TEST_F(HttpClientTest, ReadsTheBodyOnlyInChunksOfAtMost4096Bytes) {
     const std::int64_t length = 100 * 4096 + 123;
     auto request = patternPut(server.url("/p"), PatternInputStream::Script(length), length);
 
-    EXPECT_EQ(client.execute(request).statusCode(), 200);
+    EXPECT_EQ(send(client, request).statusCode(), 200);
 
     std::vector<std::int64_t> expected;
     for (std::int64_t left = length; left > 0; left -= 4096)
@@ -164,7 +172,7 @@ TEST_F(HttpClientTest, ReadsTheBodyOnlyInChunksOfAtMost4096Bytes) {
 TEST_F(HttpClientTest, EmptyBodyIsNeverRead) {
   RawHttpServer server(RawHttpServer::answerEach(kOk));
   auto request = patternPut(server.url("/p"), PatternInputStream::Script(10), 0);
-  EXPECT_EQ(client_.execute(request).statusCode(), 200);
+  EXPECT_EQ(send(client_, request).statusCode(), 200);
   EXPECT_TRUE(log_->reads.empty());
   EXPECT_EQ(log_->singleByteReads, 0);
   EXPECT_EQ(log_->closes, 1);
@@ -198,7 +206,7 @@ TEST_F(HttpClientTest, StatusLineOfTheFinalAnswer) {
     *log_ = {};
     RawHttpServer server(RawHttpServer::answerEach(c.answer));
     auto request = patternPut(server.url("/p"), PatternInputStream::Script(5000), 5000);
-    const HttpResponse response = client_.execute(request);
+    const HttpResponse response = send(client_, request);
     EXPECT_EQ(response.statusCode(), c.code) << c.statusLine;
     EXPECT_EQ(response.statusLine(), c.statusLine);
     EXPECT_EQ(log_->closes, 1) << c.statusLine;
@@ -213,7 +221,7 @@ TEST_F(HttpClientTest, AnswerBeforeTheBodyEndsTheRequest) {
   });
   const std::int64_t length = 64 * 1024 * 1024;
   auto request = patternPut(server.url("/p"), PatternInputStream::Script(length), length);
-  const HttpResponse response = client_.execute(request);
+  const HttpResponse response = send(client_, request);
   EXPECT_EQ(response.statusLine(), "HTTP/1.1 413 Payload Too Large");
   EXPECT_EQ(log_->closes, 1);
 }
@@ -238,7 +246,7 @@ TEST_F(HttpClientTest, BodyShorterThanDeclaredFailsTheRequest) {
     if (auto head = connection.readHead()) connection.readToEnd();
   });
   // The range reaches 5000 bytes past the end of the file.
-  auto request = HttpRequest::put(server.url("/p"), fileBody(kFileSize - 5000, 10000));
+  auto request = Put{Uri::parse(server.url("/p")), fileBody(kFileSize - 5000, 10000)};
   const Failure failure = executeFailing(request);
   EXPECT_EQ(failure.message,
             "The request body of PUT " + server.url("/p") + " ended after 5000 of its 10000 bytes");
@@ -308,21 +316,14 @@ TEST_F(HttpClientTest, UrlsOtherThanHttpOrHttpsAreRefusedUntouched) {
   EXPECT_EQ(server.connectionCount(), 0);
 }
 
-TEST_F(HttpClientTest, InvalidUrlFailsWhenTheRequestIsMade) {
+// Text that is no URI cannot become a request at all: it fails when it is parsed,
+// before a body is made.
+TEST_F(HttpClientTest, InvalidUrlCannotBecomeARequest) {
   for (const std::string url : {"http://127.0.0.1/a b", "http://127.0.0.1/a\r\nX-Injected: 1"}) {
     EXPECT_THROW(patternPut(url, PatternInputStream::Script(10), 10), std::invalid_argument) << url;
   }
   EXPECT_TRUE(log_->reads.empty());
   EXPECT_EQ(log_->closes, 0);
-  // The body of a request that cannot be made is never made.
-  bool bodyMade = false;
-  EXPECT_THROW(HttpRequest::put("http://127.0.0.1/a b",
-                                [&]() -> RequestBody {
-                                  bodyMade = true;
-                                  throw std::logic_error("not to be made");
-                                }),
-               std::invalid_argument);
-  EXPECT_FALSE(bodyMade);
 }
 
 TEST_F(HttpClientTest, RefusedConnectionFailsWithoutTheQuery) {
@@ -338,7 +339,7 @@ TEST_F(HttpClientTest, RefusedConnectionFailsWithoutTheQuery) {
   ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
   const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/p";
 
-  auto request = HttpRequest::put(base + "?X-Signature=topsecret", fileBody(0, 10));
+  auto request = Put{Uri::parse(base + "?X-Signature=topsecret"), fileBody(0, 10)};
   const Failure failure = executeFailing(request);
   ::close(fd);
 
@@ -380,7 +381,7 @@ TEST_F(HttpClientTest, IgnoresProxySettingsOfTheEnvironment) {
   for (const char* name : names) ::setenv(name, "http://127.0.0.1:1", 1);
   HttpClient client;
   auto request = patternPut(server.url("/p"), PatternInputStream::Script(10), 10);
-  const int code = client.execute(request).statusCode();
+  const int code = send(client, request).statusCode();
   for (const char* name : names) ::unsetenv(name);
   EXPECT_EQ(code, 200);
 }
@@ -392,7 +393,7 @@ TEST_F(HttpClientTest, LongResponseBodyIsNotDrained) {
   RawHttpServer server(RawHttpServer::answerEach(
       RawHttpServer::reply("HTTP/1.1 400 Bad Request", std::string(200000, 'x'))));
   auto request = patternPut(server.url("/p"), PatternInputStream::Script(10), 10);
-  EXPECT_EQ(client.execute(request).statusLine(), "HTTP/1.1 400 Bad Request");
+  EXPECT_EQ(send(client, request).statusLine(), "HTTP/1.1 400 Bad Request");
 }
 
 // A response body of up to 1 MiB is drained so that its connection can carry the next
@@ -408,8 +409,8 @@ TEST_F(HttpClientTest, ResponseBodiesUpTo1MiBAreDrainedForTheNextRequest) {
     RawHttpServer server(RawHttpServer::answerEach(
         RawHttpServer::reply("HTTP/1.1 200 OK", std::string(c.bodySize, 'x'))));
     for (int part = 0; part < 2; ++part) {
-      auto request = HttpRequest::put(server.url("/p"), fileBody(0, 10));
-      EXPECT_EQ(client.execute(request).statusCode(), 200);
+      auto request = Put{Uri::parse(server.url("/p")), fileBody(0, 10)};
+      EXPECT_EQ(send(client, request).statusCode(), 200);
     }
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);

@@ -21,7 +21,6 @@
 #include "tests/support/PatternInputStream.h"
 #include "tests/support/RawHttpServer.h"
 #include "upload/client/HttpClient.h"
-#include "upload/client/HttpException.h"
 #include "upload/client/Uploader.h"
 
 namespace com::corvanta::upload::client {
@@ -63,12 +62,11 @@ KeepAlive keepAliveWhilePeerIsSilent(const HttpClient::Options& options) {
   auto log = std::make_shared<PatternInputStream::Log>();
   // Larger than any socket buffer: the client is still sending when the server stops.
   const std::int64_t length = 64 * 1024 * 1024;
-  auto request = HttpRequest::put(
-      server.url("/p"),
-      RequestBody(std::make_unique<PatternInputStream>(PatternInputStream::Script(length), log),
-                  length));
+  const Uri url = Uri::parse(server.url("/p"));
+  RequestBody body(std::make_unique<PatternInputStream>(PatternInputStream::Script(length), log),
+                   length);
   std::future<void> sending =
-      std::async(std::launch::async, [&client, &request] { client.execute(request); });
+      std::async(std::launch::async, [&client, &url, &body] { client.put(url, std::move(body)); });
 
   silent.get_future().wait();
   KeepAlive seen;

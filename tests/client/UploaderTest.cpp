@@ -21,6 +21,7 @@
 #include "tests/support/ManualClock.h"
 #include "tests/support/PatternInputStream.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestGrpcServer.h"
 #include "tests/support/TestPki.h"
 #include "upload/client/ServiceEndpoint.h"
 
@@ -271,6 +272,24 @@ TEST_F(UploaderTest, UploadRequestNamesTheLastElementAndTheSize) {
   EXPECT_THROW(uploader_.newUpload(dir_.path() / "missing"), std::filesystem::filesystem_error);
   EXPECT_EQ(uploader_.newFinished("").getUploadId(), "");
   EXPECT_EQ(uploader_.newFinished("u-1").getUploadId(), "u-1");
+}
+
+// A part URL that is no URI at all cannot become a request: the run ends before the
+// part's body is made, so the file is not even looked at for it.
+TEST_F(UploaderTest, PartUrlThatIsNoUriEndsTheRunBeforeTheBodyIsMade) {
+  // UploadResponse{id "u", parts [Part{url "http://h/a b", length 10}]}.
+  const std::string part = std::string("\x12\x0c") + "http://h/a b" + "\x20\x0a";
+  const std::string response = std::string("\x0a\x01u\x12") + char(part.size()) + part;
+  test::TestPki pki;
+  // The file goes while the service answers: a body made for the part would fail with
+  // "Failed to upload" instead.
+  test::TestGrpcServer service(pki, [&](const test::TestGrpcServer::Call&) {
+    std::filesystem::remove(path_);
+    return test::TestGrpcServer::Reply{grpc::Status::OK, response};
+  });
+  Uploader uploader(service.newChannel(pki.caCertificatePem()), clock_, out_, err_);
+  EXPECT_THROW(uploader.upload(path_), std::invalid_argument);
+  EXPECT_EQ(out_.str(), "Starting on " + path_.native() + "\n\tPart 1/1: 10b\n");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "upload/api/InvalidProtocolBufferException.h"
 #include "upload/api/StatusRuntimeException.h"
 #include "upload/client/FileState.h"
-#include "upload/client/HttpException.h"
+#include "upload/client/HttpClient.h"
 
 namespace com::corvanta::upload::client {
 namespace {

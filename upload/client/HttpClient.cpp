@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 
-#include "upload/client/HttpException.h"
 #include "upload/client/InputStream.h"
 
 namespace com::corvanta::upload::client {
@@ -191,6 +190,11 @@ std::string statusLineOf(std::string_view raw, long code) {
 
 // The reason why `uri` cannot be used for a request, or nothing. Checked before
 // libcurl sees the URL, because libcurl would guess a scheme for a URL without one.
+//
+// This is the second half of the check of a part's URL. Its syntax was checked when the
+// uploader parsed it (Uri::parse): text that is no URI at all cannot become a request,
+// which ends the run. A well-formed URL that names another scheme or no host is a
+// request that fails here, in the exchange, which abandons only the file at hand.
 std::optional<std::string> unusable(const Uri& uri) {
   if (uri.scheme().empty()) return "The URL has no scheme: " + uri.displayText();
   std::string scheme = uri.scheme();
@@ -218,15 +222,15 @@ void setOption(CURL* handle, CURLoption option, T value, const char* name) {
 class HttpClient::Handle {
  public:
   explicit Handle(const Options& options);
-  HttpResponse execute(HttpRequest& request);
+  HttpResponse put(const Uri& url, RequestBody& body);
 
  private:
   // Points the handle at the request and the transfer. Returns the failure when libcurl
   // refuses a setting, null otherwise.
-  std::exception_ptr prepare(const HttpRequest& request, Transfer& transfer);
+  std::exception_ptr prepare(const Uri& url, const RequestBody& body, Transfer& transfer);
 
   std::unique_ptr<CURL, EasyCleanup> easy_;
-  // Set on easy_ for every request; must live as long as easy_.
+  // The header lines of the request in progress; easy_ points at them.
   std::unique_ptr<curl_slist, SlistCleanup> headers_;
   // libcurl's detail text of the last failure; easy_ writes into it.
   std::array<char, CURL_ERROR_SIZE> error_{};
@@ -236,14 +240,6 @@ class HttpClient::Handle {
 HttpClient::Handle::Handle(const Options& options)
     : easy_((initCurlOnce(), curl_easy_init())), maxDrained_(options.maxDrainedResponseBytes) {
   if (!easy_) throw HttpException("Cannot create a libcurl handle");
-  // No "Expect: 100-continue": the body follows the head at once.
-  for (const char* header : {"Content-Type: application/octet-stream", "Expect:"}) {
-    curl_slist* longer = curl_slist_append(headers_.get(), header);
-    if (!longer) throw std::bad_alloc();
-    // The list grows in place: `longer` is the same head once the list is not empty.
-    (void)headers_.release();
-    headers_.reset(longer);
-  }
   CURL* h = easy_.get();
   setOption(h, CURLOPT_ERRORBUFFER, error_.data(), "CURLOPT_ERRORBUFFER");
   setOption(h, CURLOPT_NOSIGNAL, 1L, "CURLOPT_NOSIGNAL");
@@ -251,7 +247,6 @@ HttpClient::Handle::Handle(const Options& options)
   setOption(h, CURLOPT_UPLOAD, 1L, "CURLOPT_UPLOAD");
   setOption(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1),
             "CURLOPT_HTTP_VERSION");
-  setOption(h, CURLOPT_HTTPHEADER, headers_.get(), "CURLOPT_HTTPHEADER");
   setOption(h, CURLOPT_PROTOCOLS_STR, "http,https", "CURLOPT_PROTOCOLS_STR");
   setOption(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https", "CURLOPT_REDIR_PROTOCOLS_STR");
   setOption(h, CURLOPT_FOLLOWLOCATION, 0L, "CURLOPT_FOLLOWLOCATION");
@@ -274,10 +269,22 @@ HttpClient::Handle::Handle(const Options& options)
   setOption(h, CURLOPT_PREREQFUNCTION, &onPrerequest, "CURLOPT_PREREQFUNCTION");
 }
 
-std::exception_ptr HttpClient::Handle::prepare(const HttpRequest& request, Transfer& transfer) {
+std::exception_ptr HttpClient::Handle::prepare(const Uri& url, const RequestBody& body,
+                                               Transfer& transfer) {
   CURL* h = easy_.get();
   try {
-    setOption(h, CURLOPT_URL, request.url().c_str(), "CURLOPT_URL");
+    // No "Expect: 100-continue": the body follows the head at once.
+    headers_.reset();
+    for (const std::string& header :
+         {"Content-Type: " + body.contentType(), std::string("Expect:")}) {
+      curl_slist* longer = curl_slist_append(headers_.get(), header.c_str());
+      if (!longer) throw std::bad_alloc();
+      // The list grows in place: `longer` is the same head once the list is not empty.
+      (void)headers_.release();
+      headers_.reset(longer);
+    }
+    setOption(h, CURLOPT_HTTPHEADER, headers_.get(), "CURLOPT_HTTPHEADER");
+    setOption(h, CURLOPT_URL, url.text().c_str(), "CURLOPT_URL");
     setOption(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(transfer.declared),
               "CURLOPT_INFILESIZE_LARGE");
     setOption(h, CURLOPT_READDATA, &transfer, "CURLOPT_READDATA");
@@ -290,19 +297,19 @@ std::exception_ptr HttpClient::Handle::prepare(const HttpRequest& request, Trans
   }
 }
 
-HttpResponse HttpClient::Handle::execute(HttpRequest& request) {
-  const std::string target = "PUT " + request.uri().displayText();
-  const std::unique_ptr<InputStream> content = request.body().takeContent();
-  Transfer t(*content, request.body().contentLength(), maxDrained_);
+HttpResponse HttpClient::Handle::put(const Uri& url, RequestBody& body) {
+  const std::string target = "PUT " + url.displayText();
+  const std::unique_ptr<InputStream> content = body.takeContent();
+  Transfer t(*content, body.contentLength(), maxDrained_);
 
   // The failure to report, if any, and its cause.
   std::string problem;
   std::exception_ptr cause;
   std::optional<HttpResponse> response;
   CURL* h = easy_.get();
-  if (auto reason = unusable(request.uri())) {
+  if (auto reason = unusable(url)) {
     problem = *reason;
-  } else if (auto refused = prepare(request, t)) {
+  } else if (auto refused = prepare(url, body, t)) {
     problem = "Cannot set up " + target;
     cause = refused;
   } else {
@@ -358,6 +365,18 @@ HttpClient::HttpClient(const Options& options) : handle_(std::make_unique<Handle
 
 HttpClient::~HttpClient() = default;
 
-HttpResponse HttpClient::execute(HttpRequest& request) { return handle_->execute(request); }
+HttpResponse HttpClient::put(const Uri& url, RequestBody body) { return handle_->put(url, body); }
+
+RequestBody::RequestBody(std::unique_ptr<InputStream> content, std::int64_t contentLength)
+    : content_(std::move(content)), contentLength_(contentLength) {
+  if (!content_) throw std::invalid_argument("no body content");
+  // A body of unknown length would go out in chunks; every body here has a known one.
+  if (contentLength_ < 0) throw std::invalid_argument("content length must be non-negative");
+}
+
+std::unique_ptr<InputStream> RequestBody::takeContent() {
+  if (!content_) throw std::logic_error("the request body has been sent already");
+  return std::move(content_);
+}
 
 }  // namespace com::corvanta::upload::client

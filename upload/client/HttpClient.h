@@ -3,11 +3,81 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
-#include "upload/client/HttpRequest.h"
-#include "upload/client/HttpResponse.h"
+#include "upload/client/FailureReport.h"
+#include "upload/client/InputStream.h"
+#include "upload/client/Uri.h"
+
+// The HTTP/1.1 client that sends the parts: its input (a body of known length), its
+// answer (the status), its failure, and the client itself over libcurl.
 
 namespace com::corvanta::upload::client {
+
+// The body of one HTTP PUT: a stream of a declared length, sent with the content type
+// "application/octet-stream". It can be sent once only: the client takes the stream
+// and is from then on its only reader and closer.
+//
+// Movable, not copyable; used by one thread at a time.
+class RequestBody {
+ public:
+  // The content type of every body.
+  static constexpr const char* kContentType = "application/octet-stream";
+
+  // A body of `contentLength` bytes read from `content`. Throws std::invalid_argument
+  // when `content` is null or `contentLength` is negative.
+  RequestBody(std::unique_ptr<InputStream> content, std::int64_t contentLength);
+
+  // Returns the declared length, sent as the request's Content-Length.
+  std::int64_t contentLength() const { return contentLength_; }
+  // Returns the value of the request's Content-Type header.
+  std::string contentType() const { return kContentType; }
+
+  // Hands the stream over to the client. Throws std::logic_error when it was taken
+  // before: a body is never sent twice.
+  std::unique_ptr<InputStream> takeContent();
+
+ private:
+  // Null once taken.
+  std::unique_ptr<InputStream> content_;
+  // Never negative.
+  std::int64_t contentLength_;
+};
+
+// The answer to an HTTP request: its status code and status line. The body is never
+// kept and the connection is released before the response is handed out, so there is
+// nothing to close.
+//
+// An immutable value: safe to copy and to share between threads.
+class HttpResponse {
+ public:
+  HttpResponse(int statusCode, std::string statusLine)
+      : statusCode_(statusCode), statusLine_(std::move(statusLine)) {}
+
+  // Returns the status code of the final response, such as 200.
+  int statusCode() const { return statusCode_; }
+  // Returns the protocol version, a space, the code, a space and the reason phrase,
+  // such as "HTTP/1.1 200 OK"; with no reason phrase it ends in the second space.
+  const std::string& statusLine() const { return statusLine_; }
+
+ private:
+  int statusCode_;
+  std::string statusLine_;
+};
+
+// A failure while an HTTP request was executed: no connection, a TLS failure, a URL
+// that cannot be used, a body that could not be read or was shorter than declared, a
+// protocol error. The underlying failure, when there is one, is nested
+// (std::throw_with_nested); a failure of closing the body after another failure is
+// attached as suppressed. Messages never contain a URL's query.
+//
+// Immutable once thrown; safe to read from any thread.
+class HttpException : public std::runtime_error, public SuppressedFailures {
+ public:
+  explicit HttpException(const std::string& message) : std::runtime_error(message) {}
+};
 
 // An HTTP/1.1 client for the PUT of each part: one libcurl handle for the whole run,
 // so that connections to a part host are kept and reused from one part to the next.
@@ -50,14 +120,14 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Sends `request` and returns the final response's status (interim 1xx answers are
-  // skipped) once the answer has arrived; any status counts as an answer. Throws
-  // HttpException, with the underlying failure nested, when the URL's scheme is not
-  // http or https or it has no host (nothing is read or touched then), when no
-  // connection can be made, TLS fails, the body cannot be read or closed or ends
-  // before its declared length, or the exchange breaks off. Throws std::logic_error
-  // when the request's body was sent before. The body is closed when this returns.
-  HttpResponse execute(HttpRequest& request);
+  // Sends `body` to `url` as an HTTP PUT and returns the final response's status
+  // (interim 1xx answers are skipped) once the answer has arrived; any status counts as
+  // an answer. Throws HttpException, with the underlying failure nested, when the URL's
+  // scheme is not http or https or it has no host (nothing is read or touched then),
+  // when no connection can be made, TLS fails, the body cannot be read or closed or
+  // ends before its declared length, or the exchange breaks off. The body is closed
+  // when this returns, whatever happened.
+  HttpResponse put(const Uri& url, RequestBody body);
 
  private:
   class Handle;

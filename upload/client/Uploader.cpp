@@ -20,12 +20,11 @@
 #include <grpcpp/support/channel_arguments.h>
 
 #include "upload/api/UploadServiceGrpc.h"
-#include "upload/client/InputStream.h"
+#include "upload/client/Clock.h"
 #include "upload/client/CommandLinePath.h"
 #include "upload/client/FailureReport.h"
 #include "upload/client/FileInputStream.h"
-#include "upload/client/HttpRequest.h"
-#include "upload/client/Clock.h"
+#include "upload/client/InputStream.h"
 #include "upload/client/ReportingInputStream.h"
 #include "upload/client/utils/ByteSizeValue.h"
 #include "upload/client/utils/Utf8.h"
@@ -123,12 +122,12 @@ bool Uploader::upload(const std::filesystem::path& path) {
          << utils::ByteSizeValue(part.getLength()) << '\n'
          << std::flush;
 
-    // A URL that is no valid URI is refused before the file is opened; what a
-    // valid URL can be used for is the HTTP client's decision, inside the guarded step.
-    HttpRequest request = HttpRequest::put(
-        part.getUrl(), [&] { return newBody(path, part.getStart(), part.getLength(), measured); });
+    // A URL that is no valid URI ends the run before the file is opened; whether a
+    // valid one can be used is found out by the client, inside the guarded step.
+    const Uri url = Uri::parse(part.getUrl());
+    RequestBody body = newBody(path, part.getStart(), part.getLength(), measured);
     try {
-      const HttpResponse answer = client.execute(request);
+      const HttpResponse answer = client.put(url, std::move(body));
       if (answer.statusCode() != 200) {
         out_ << "Upload failed! " << answer.statusLine() << '\n' << std::flush;
         return false;

@@ -15,7 +15,6 @@
 #include "upload/client/Clock.h"
 #include "upload/client/FileState.h"
 #include "upload/client/HttpClient.h"
-#include "upload/client/RequestBody.h"
 #include "upload/client/ServiceEndpoint.h"
 
 namespace com::corvanta::upload::client {

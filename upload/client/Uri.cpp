@@ -130,6 +130,7 @@ Uri Uri::parse(std::string_view text) {
   const std::string_view path = head.substr(at);
   checkComponent(path, at, ":@/", "path");
   uri.path_ = std::string(path);
+  uri.text_ = std::string(text);
   return uri;
 }
 

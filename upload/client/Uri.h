@@ -19,6 +19,8 @@ class Uri {
   // index of the offending character, never the text itself (URLs carry secrets).
   static Uri parse(std::string_view text);
 
+  // The text exactly as given.
+  const std::string& text() const { return text_; }
   // The scheme as written, empty for a relative reference.
   const std::string& scheme() const { return scheme_; }
   // True when the reference has an authority ("//" after the scheme).
@@ -37,6 +39,7 @@ class Uri {
  private:
   Uri() = default;
 
+  std::string text_;
   std::string scheme_;
   bool hasAuthority_ = false;
   std::string host_;
