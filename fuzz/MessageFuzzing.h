@@ -17,8 +17,7 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "upload/api/InvalidProtocolBufferException.h"
-#include "upload/api/ProtoMarshaller.h"
-#include "upload/api/StatusRuntimeException.h"
+#include "upload/api/UploadServiceGrpc.h"
 
 namespace com::corvanta::upload::fuzz {
 
