@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
-#include "upload/api/InvalidProtocolBufferException.h"
+#include "upload/api/Coding.h"
 #include "upload/api/UploadServiceGrpc.h"
 
 namespace com::corvanta::upload::fuzz {

@@ -9,7 +9,7 @@
 
 #include "tests/support/TestGrpcServer.h"
 #include "tests/support/TestPki.h"
-#include "upload/api/InvalidProtocolBufferException.h"
+#include "upload/api/Coding.h"
 
 namespace com::corvanta::upload::api {
 namespace {

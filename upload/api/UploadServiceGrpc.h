@@ -1,5 +1,13 @@
 #pragma once
 
+// upload/api, in reading order: this file, the client side of the service
+// UploadService (the calls, how their messages become gRPC bytes, their failure);
+// the five message types of main.proto, UploadRequest.h, UploadResponse.h, Part.h,
+// FinishedRequest.h and FinishedResponse.h, each its fields, setters and decoding
+// loop; GeneratedMessage.h, what the five share (the schema holder UploadProto, the
+// builder, the parser, encoding, equality and hash); Coding.h, the wire reads and
+// writes, unknown fields and hash pieces underneath, and the decoding failure.
+
 #include <grpc/slice.h>
 #include <grpcpp/impl/channel_interface.h>
 #include <grpcpp/impl/rpc_method.h>
@@ -18,10 +26,10 @@
 #include <string_view>
 #include <utility>
 
+#include "upload/api/Coding.h"
 #include "upload/api/FinishedRequest.h"
 #include "upload/api/FinishedResponse.h"
-#include "upload/api/InvalidProtocolBufferException.h"
-#include "upload/api/Parser.h"
+#include "upload/api/GeneratedMessage.h"
 #include "upload/api/UploadRequest.h"
 #include "upload/api/UploadResponse.h"
 

@@ -1,4 +1,5 @@
-#include "upload/api/UploadProto.h"
+// What the five message types share: the schema holder.
+#include "upload/api/GeneratedMessage.h"
 
 #include <google/protobuf/descriptor.pb.h>
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 namespace com::corvanta::upload::api {
 namespace {
 
-TEST(UploadProtoTest, SerialisedSchemaIsExactly519Bytes) {
+TEST(GeneratedMessageTest, SerialisedSchemaIsExactly519Bytes) {
   google::protobuf::FileDescriptorProto proto;
   UploadProto::getDescriptor()->CopyTo(&proto);
   EXPECT_EQ(proto.SerializeAsString().size(), 519u);
@@ -18,7 +19,7 @@ TEST(UploadProtoTest, SerialisedSchemaIsExactly519Bytes) {
   EXPECT_TRUE(proto.options().java_multiple_files());
 }
 
-TEST(UploadProtoTest, MessageTypesSitAtTheirSchemaIndex) {
+TEST(GeneratedMessageTest, MessageTypesSitAtTheirSchemaIndex) {
   const auto* file = UploadProto::getDescriptor();
   ASSERT_EQ(file->message_type_count(), 5);
   const char* names[] = {"UploadRequest", "UploadResponse", "Part", "FinishedRequest",
