@@ -88,7 +88,13 @@ TEST(UploadRequestTest, EmptyInputEqualsTheDefaultInstance) {
   EXPECT_EQ(message, UploadRequest::getDefaultInstance());
   EXPECT_EQ(message.hashCode(), UploadRequest::getDefaultInstance().hashCode());
   EXPECT_EQ(UploadRequest::getDefaultInstance().getSerializedSize(), 0);
-  EXPECT_EQ(UploadRequest(), UploadRequest::getDefaultInstance());
+  // UploadRequest() shares the default instance's content, so == would answer from that
+  // alone: compare what it holds, and with a message built on its own.
+  const UploadRequest made;
+  EXPECT_EQ(made.getFileName(), "");
+  EXPECT_EQ(made.getSize(), 0);
+  EXPECT_EQ(made.getUnknownFields().field_count(), 0);
+  EXPECT_EQ(made, UploadRequest::newBuilder().build());
 }
 
 TEST(UploadRequestTest, EndGroupTagAtTopLevelEndsDecodingWithoutError) {

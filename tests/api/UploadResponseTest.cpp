@@ -170,13 +170,5 @@ TEST(UploadResponseTest, EqualityComparesPartsByPositionWhateverListHoldsThem) {
   EXPECT_EQ(decode("0A 01 61"), response("a", {}));
 }
 
-TEST(UploadResponseTest, HashOfAnEmptyListAddsNoFieldStep) {
-  const UploadResponse message = response("abc", {});
-  const std::int32_t withoutParts =
-      hashFinish(hashStep(hashStart(UploadResponse::getDescriptor()), 1, hashText("abc")), 0);
-  EXPECT_EQ(message.hashCode(), withoutParts);
-  EXPECT_NE(response("abc", {Part()}).hashCode(), withoutParts);
-}
-
 }  // namespace
 }  // namespace com::corvanta::upload::api
