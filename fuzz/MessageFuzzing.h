@@ -29,20 +29,19 @@ namespace com::corvanta::upload::fuzz {
 // judge of which inputs are whole, well-formed messages and of what they hold: the
 // api layer has a decoding loop of its own.
 
-// The bytes that writeTo writes; aborts unless they are getSerializedSize() long and
-// the stream saw no error.
+// The bytes that writeTo writes into a buffer of getSerializedSize() bytes; aborts
+// unless they fill it exactly.
 template <class T>
 std::string encodeChecked(const T& message) {
-  std::string bytes;
-  {
-    google::protobuf::io::StringOutputStream output(&bytes);
-    google::protobuf::io::CodedOutputStream coded(&output);
-    message.writeTo(coded);
-    checkThat(!coded.HadError(), "writing to a string never fails");
-  }
-  checkThat(static_cast<int>(bytes.size()) == message.getSerializedSize(),
-            "getSerializedSize counts the bytes writeTo writes",
-            std::to_string(message.getSerializedSize()), std::to_string(bytes.size()));
+  const int size = message.getSerializedSize();
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  google::protobuf::io::ArrayOutputStream array(bytes.data(), size);
+  google::protobuf::io::CodedOutputStream output(&array);
+  message.writeTo(output);
+  output.Trim();
+  checkThat(!output.HadError() && output.ByteCount() == size,
+            "getSerializedSize counts the bytes writeTo writes", std::to_string(size),
+            output.HadError() ? "more" : std::to_string(output.ByteCount()));
   return bytes;
 }
 
