@@ -160,12 +160,13 @@ class GeneratedMessage {
     return instance;
   }
 
-  // The descriptor of M in main.proto.
+  // M's message in main.proto, found by its schema index; the first call of any
+  // type builds UploadProto.
   static const google::protobuf::Descriptor* getDescriptor() {
     return UploadProto::getDescriptor()->message_type(kSchemaIndex);
   }
 
-  // The stateless parser of M.
+  // One parser for the whole process: it has no state.
   static const Parser<M>& parser() {
     static const Parser<M> instance;
     return instance;
@@ -289,7 +290,7 @@ class GeneratedMessage {
     }
 
    protected:
-    // A new content holding copies of the collected fields.
+    // Holds copies, so later changes of the builder never reach a built message.
     std::shared_ptr<const State> buildState() const {
       return std::make_shared<const State>(fields_, unknownFields_);
     }
@@ -301,7 +302,7 @@ class GeneratedMessage {
  protected:
   GeneratedMessage() : state_(defaultState()) {}
 
-  // The message holding state.
+  // A message of type M over state, for the builders.
   static M fromState(std::shared_ptr<const State> state) {
     M message;
     message.state_ = std::move(state);
