@@ -36,7 +36,7 @@
 namespace {
 
 using com::corvanta::upload::client::utils::ByteSizeValue;
-using com::corvanta::upload::fuzz::FuzzCheck;
+using com::corvanta::upload::fuzz::checkThat;
 
 constexpr std::uint64_t kTenMillion = 10'000'000;
 
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto count = static_cast<std::int64_t>(bits);
   const std::string expected = expectedText(count);
   const std::string actual = ByteSizeValue(count).toString();
-  FuzzCheck::that(actual == expected, ("the text of " + std::to_string(count) + " bytes").c_str(),
-                  expected, actual);
+  checkThat(actual == expected, ("the text of " + std::to_string(count) + " bytes").c_str(),
+            expected, actual);
   return 0;
 }

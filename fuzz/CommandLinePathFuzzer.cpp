@@ -22,7 +22,7 @@
 namespace {
 
 using com::corvanta::upload::client::CommandLinePath;
-using com::corvanta::upload::fuzz::FuzzCheck;
+using com::corvanta::upload::fuzz::checkThat;
 
 // The non-empty elements between the separators, in order.
 std::vector<std::string_view> elements(std::string_view text) {
@@ -65,18 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::string tidy = command_line_path::fromArgument(input).native();
 
-  FuzzCheck::that(tidy.find("//") == std::string::npos, "no run of slashes is left", input, tidy);
-  FuzzCheck::that(tidy == "/" || tidy.empty() || tidy.back() != '/',
-                  "only the root keeps a trailing slash", input, tidy);
-  FuzzCheck::that(elements(tidy) == elements(input), "the elements are kept in order",
-                  describe(elements(input)), describe(elements(tidy)));
-  FuzzCheck::that(startsWithSlash(tidy) == startsWithSlash(input),
-                  "an absolute path stays absolute, a relative one relative", input, tidy);
+  checkThat(tidy.find("//") == std::string::npos, "no run of slashes is left", input, tidy);
+  checkThat(tidy == "/" || tidy.empty() || tidy.back() != '/',
+            "only the root keeps a trailing slash", input, tidy);
+  checkThat(elements(tidy) == elements(input), "the elements are kept in order",
+            describe(elements(input)), describe(elements(tidy)));
+  checkThat(startsWithSlash(tidy) == startsWithSlash(input),
+            "an absolute path stays absolute, a relative one relative", input, tidy);
   const std::string squeezed = squeezeSlashes(input);
-  FuzzCheck::that(squeezed == tidy || squeezed == tidy + "/",
-                  "squeezing the slashes of the input gives the tidy text", squeezed, tidy);
-  FuzzCheck::that(command_line_path::fromArgument(tidy).native() == tidy,
-                  "tidying the tidy text changes nothing", tidy,
-                  command_line_path::fromArgument(tidy).native());
+  checkThat(squeezed == tidy || squeezed == tidy + "/",
+            "squeezing the slashes of the input gives the tidy text", squeezed, tidy);
+  checkThat(command_line_path::fromArgument(tidy).native() == tidy,
+            "tidying the tidy text changes nothing", tidy,
+            command_line_path::fromArgument(tidy).native());
   return 0;
 }

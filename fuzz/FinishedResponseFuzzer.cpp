@@ -1,5 +1,5 @@
 // Decoding of the service's answer to finished, FinishedResponse, whose every field is
-// an unknown one, for any bytes: see MessageFuzzing for the properties checked.
+// an unknown one, for any bytes: see checkDecoding in MessageFuzzing.h for the properties checked.
 
 #include <google/protobuf/stubs/logging.h>
 
@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  com::corvanta::upload::fuzz::MessageFuzzing<com::corvanta::upload::api::FinishedResponse,
-                                              com::corvanta::upload::FinishedResponse>::
-      check(std::string_view(reinterpret_cast<const char*>(data), size));
+  com::corvanta::upload::fuzz::checkDecoding<com::corvanta::upload::api::FinishedResponse,
+                                             com::corvanta::upload::FinishedResponse>(
+      std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -23,8 +23,7 @@ void writeEscaped(const char* label, std::string_view text) {
 
 }  // namespace
 
-void FuzzCheck::that(bool ok, std::string_view what, std::string_view expected,
-                     std::string_view actual) {
+void checkThat(bool ok, std::string_view what, std::string_view expected, std::string_view actual) {
   if (ok) return;
   std::fprintf(stderr, "Property failed: %.*s\n", static_cast<int>(what.size()), what.data());
   writeEscaped("expected", expected);

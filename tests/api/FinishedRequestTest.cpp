@@ -9,14 +9,12 @@
 namespace com::corvanta::upload::api {
 namespace {
 
-using T = MessageTesting;
-
 FinishedRequest finished(const std::string& uploadId) {
   return FinishedRequest::newBuilder().setUploadId(uploadId).build();
 }
 
 FinishedRequest decode(const std::string& hex) {
-  return FinishedRequest::parser().parsePartialFrom(T::hex(hex));
+  return FinishedRequest::parser().parsePartialFrom(test::hex(hex));
 }
 
 TEST(FinishedRequestTest, EncodesUploadIdUnlessEmpty) {
@@ -31,15 +29,15 @@ TEST(FinishedRequestTest, EncodesUploadIdUnlessEmpty) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
     const FinishedRequest message = finished(c.uploadId);
-    EXPECT_EQ(T::toHex(T::encode(message)), T::toHex(T::hex(c.expected)));
-    EXPECT_EQ(message.getSerializedSize(), static_cast<int>(T::hex(c.expected).size()));
+    EXPECT_EQ(test::toHex(test::encode(message)), test::toHex(test::hex(c.expected)));
+    EXPECT_EQ(message.getSerializedSize(), static_cast<int>(test::hex(c.expected).size()));
     EXPECT_EQ(decode(c.expected), message);
   }
   const FinishedRequest longId = finished(std::string(128, 'k'));
-  const std::string bytes = T::encode(longId);
+  const std::string bytes = test::encode(longId);
   EXPECT_EQ(bytes.size(), 131u);
   EXPECT_EQ(longId.getSerializedSize(), 131);
-  EXPECT_EQ(T::toHex(bytes.substr(0, 3)), "0A 80 01");
+  EXPECT_EQ(test::toHex(bytes.substr(0, 3)), "0A 80 01");
 }
 
 TEST(FinishedRequestTest, DecodesLaterUploadIdAndKeepsOtherWireTypesAsUnknown) {
@@ -53,21 +51,22 @@ TEST(FinishedRequestTest, DecodesLaterUploadIdAndKeepsOtherWireTypesAsUnknown) {
       {"08 01 0A 01 61", "a", "0A 01 61 08 01"},
   };
   for (const auto& c : cases) {
-    T::forEachBlockSize<FinishedRequest>(c.input, [&](T::Decoding<FinishedRequest>& decoding) {
-      const FinishedRequest message = decoding.parse();
-      EXPECT_EQ(message.getUploadId(), c.uploadId);
-      EXPECT_EQ(T::toHex(T::encode(message)), T::toHex(T::hex(c.reencoded)));
-    });
+    test::forEachBlockSize<FinishedRequest>(
+        c.input, [&](test::Decoding<FinishedRequest>& decoding) {
+          const FinishedRequest message = decoding.parse();
+          EXPECT_EQ(message.getUploadId(), c.uploadId);
+          EXPECT_EQ(test::toHex(test::encode(message)), test::toHex(test::hex(c.reencoded)));
+        });
   }
 }
 
 TEST(FinishedRequestTest, InvalidUtf8FailsKeepingAnEarlierUploadId) {
   for (const auto& [input, earlier] :
        {std::pair<std::string, std::string>{"0A 02 C3 28", ""}, {"0A 01 61 0A 02 C3 28", "a"}}) {
-    T::forEachBlockSize<FinishedRequest>(input, [&](T::Decoding<FinishedRequest>& decoding) {
-      EXPECT_EQ(
-          T::unfinished(decoding, InvalidProtocolBufferException::invalidUtf8()).getUploadId(),
-          earlier);
+    test::forEachBlockSize<FinishedRequest>(input, [&](test::Decoding<FinishedRequest>& decoding) {
+      EXPECT_EQ(test::unfinishedMessage(decoding, InvalidProtocolBufferException::invalidUtf8())
+                    .getUploadId(),
+                earlier);
     });
   }
 }

@@ -12,8 +12,6 @@
 namespace com::corvanta::upload::api {
 namespace {
 
-using T = MessageTesting;
-
 constexpr int kThreads = 8;
 
 // Runs read(message) on kThreads threads that all start together, on copies of one
@@ -36,16 +34,16 @@ std::vector<std::int32_t> readConcurrently(const M& message, Read read) {
 TEST(MessageConcurrencyTest, ConcurrentFirstReadsOfTheMemosAgree) {
   const std::string input = "0A 03 61 62 63 12 08 0A 01 70 12 01 75 20 05 12 00 2A 01 7A";
   // An equal message decoded separately gives the values to expect.
-  const UploadResponse reference = UploadResponse::parser().parsePartialFrom(T::hex(input));
+  const UploadResponse reference = UploadResponse::parser().parsePartialFrom(test::hex(input));
   const std::int32_t hash = reference.hashCode();
   const std::int32_t size = reference.getSerializedSize();
 
-  const UploadResponse fresh = UploadResponse::parser().parsePartialFrom(T::hex(input));
+  const UploadResponse fresh = UploadResponse::parser().parsePartialFrom(test::hex(input));
   for (const std::int32_t seen :
        readConcurrently(fresh, [](const UploadResponse& m) { return m.hashCode(); })) {
     EXPECT_EQ(seen, hash);
   }
-  const UploadResponse other = UploadResponse::parser().parsePartialFrom(T::hex(input));
+  const UploadResponse other = UploadResponse::parser().parsePartialFrom(test::hex(input));
   for (const std::int32_t seen :
        readConcurrently(other, [](const UploadResponse& m) { return m.getSerializedSize(); })) {
     EXPECT_EQ(seen, size);

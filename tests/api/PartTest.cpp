@@ -9,13 +9,11 @@
 namespace com::corvanta::upload::api {
 namespace {
 
-using T = MessageTesting;
-
 Part part(const std::string& id, const std::string& url, std::int64_t start, std::int64_t length) {
   return Part::newBuilder().setId(id).setUrl(url).setStart(start).setLength(length).build();
 }
 
-Part decode(const std::string& hex) { return Part::parser().parsePartialFrom(T::hex(hex)); }
+Part decode(const std::string& hex) { return Part::parser().parsePartialFrom(test::hex(hex)); }
 
 TEST(PartTest, DecodesEachFieldFromItsTagInAnyOrder) {
   const struct {
@@ -35,7 +33,7 @@ TEST(PartTest, DecodesEachFieldFromItsTagInAnyOrder) {
       {"08 01 19 01 00 00 00 00 00 00 00 22 00 18 05", part("", "", 5, 0), 3},
   };
   for (const auto& c : cases) {
-    T::forEachBlockSize<Part>(c.input, [&](T::Decoding<Part>& decoding) {
+    test::forEachBlockSize<Part>(c.input, [&](test::Decoding<Part>& decoding) {
       const Part message = decoding.parse();
       EXPECT_TRUE(decoding.stream().LastTagWas(0));
       EXPECT_EQ(message.getId(), c.expected.getId());
@@ -51,12 +49,12 @@ TEST(PartTest, DecodesEachFieldFromItsTagInAnyOrder) {
 TEST(PartTest, EncodingRoundTripsThroughTheParser) {
   for (const Part& message : {Part(), part("a", "/xy", 1024, 65536), part("", "u", -1, -7),
                               decode("0A 01 61 1A 01 05")}) {
-    const std::string bytes = T::encode(message);
-    SCOPED_TRACE(T::toHex(bytes));
+    const std::string bytes = test::encode(message);
+    SCOPED_TRACE(test::toHex(bytes));
     EXPECT_EQ(message.getSerializedSize(), static_cast<int>(bytes.size()));
     EXPECT_EQ(Part::parser().parsePartialFrom(bytes), message);
   }
-  EXPECT_EQ(T::toHex(T::encode(part("a", "/xy", 1024, 65536))),
+  EXPECT_EQ(test::toHex(test::encode(part("a", "/xy", 1024, 65536))),
             "0A 01 61 12 03 2F 78 79 18 80 08 20 80 80 04");
 }
 
@@ -71,8 +69,8 @@ TEST(PartTest, FailedDecodingCarriesTheFieldsReadBefore) {
       {"12 01 75 20", InvalidProtocolBufferException::truncatedMessage(), part("", "u", 0, 0)},
   };
   for (const auto& c : cases) {
-    T::forEachBlockSize<Part>(c.input, [&](T::Decoding<Part>& decoding) {
-      EXPECT_EQ(T::unfinished(decoding, c.expected), c.unfinished);
+    test::forEachBlockSize<Part>(c.input, [&](test::Decoding<Part>& decoding) {
+      EXPECT_EQ(test::unfinishedMessage(decoding, c.expected), c.unfinished);
     });
   }
 }

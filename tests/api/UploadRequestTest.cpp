@@ -9,14 +9,12 @@
 namespace com::corvanta::upload::api {
 namespace {
 
-using T = MessageTesting;
-
 UploadRequest request(const std::string& fileName, std::int64_t size) {
   return UploadRequest::newBuilder().setFileName(fileName).setSize(size).build();
 }
 
 UploadRequest decode(const std::string& hex) {
-  return UploadRequest::parser().parsePartialFrom(T::hex(hex));
+  return UploadRequest::parser().parsePartialFrom(test::hex(hex));
 }
 
 TEST(UploadRequestTest, EncodesNonDefaultFieldsInFieldOrder) {
@@ -37,8 +35,8 @@ TEST(UploadRequestTest, EncodesNonDefaultFieldsInFieldOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
     const UploadRequest message = request(c.fileName, c.size);
-    const std::string bytes = T::encode(message);
-    EXPECT_EQ(T::toHex(bytes), T::toHex(T::hex(c.expected)));
+    const std::string bytes = test::encode(message);
+    EXPECT_EQ(test::toHex(bytes), test::toHex(test::hex(c.expected)));
     EXPECT_EQ(message.getSerializedSize(), static_cast<int>(bytes.size()));
     EXPECT_EQ(decode(c.expected), message);
   }
@@ -46,11 +44,11 @@ TEST(UploadRequestTest, EncodesNonDefaultFieldsInFieldOrder) {
 
 TEST(UploadRequestTest, LongFileNameTakesATwoByteLength) {
   const UploadRequest message = request(std::string(200, 'x'), 5);
-  const std::string bytes = T::encode(message);
+  const std::string bytes = test::encode(message);
   EXPECT_EQ(bytes.size(), 205u);
   EXPECT_EQ(message.getSerializedSize(), 205);
-  EXPECT_EQ(T::toHex(bytes.substr(0, 3)), "0A C8 01");
-  EXPECT_EQ(T::toHex(bytes.substr(203)), "10 05");
+  EXPECT_EQ(test::toHex(bytes.substr(0, 3)), "0A C8 01");
+  EXPECT_EQ(test::toHex(bytes.substr(203)), "10 05");
 }
 
 TEST(UploadRequestTest, DecodesFieldsInAnyOrderLastOccurrenceWinning) {
@@ -73,14 +71,14 @@ TEST(UploadRequestTest, DecodesFieldsInAnyOrderLastOccurrenceWinning) {
       {"2A 02 68 69 10 03", "", 3, 1, "10 03 2A 02 68 69"},
   };
   for (const auto& c : cases) {
-    T::forEachBlockSize<UploadRequest>(c.input, [&](T::Decoding<UploadRequest>& decoding) {
+    test::forEachBlockSize<UploadRequest>(c.input, [&](test::Decoding<UploadRequest>& decoding) {
       const UploadRequest message = decoding.parse();
       EXPECT_TRUE(decoding.stream().LastTagWas(0));
       EXPECT_EQ(message.getFileName(), c.fileName);
       EXPECT_EQ(message.getSize(), c.size);
       EXPECT_EQ(message.getUnknownFields().field_count(), c.unknownCount);
-      EXPECT_EQ(T::toHex(T::encode(message)), T::toHex(T::hex(c.reencoded)));
-      EXPECT_EQ(message.getSerializedSize(), static_cast<int>(T::hex(c.reencoded).size()));
+      EXPECT_EQ(test::toHex(test::encode(message)), test::toHex(test::hex(c.reencoded)));
+      EXPECT_EQ(message.getSerializedSize(), static_cast<int>(test::hex(c.reencoded).size()));
     });
   }
 }
@@ -90,11 +88,17 @@ TEST(UploadRequestTest, EmptyInputEqualsTheDefaultInstance) {
   EXPECT_EQ(message, UploadRequest::getDefaultInstance());
   EXPECT_EQ(message.hashCode(), UploadRequest::getDefaultInstance().hashCode());
   EXPECT_EQ(UploadRequest::getDefaultInstance().getSerializedSize(), 0);
-  EXPECT_EQ(UploadRequest(), UploadRequest::getDefaultInstance());
+  // UploadRequest() shares the default instance's content, so == would answer from that
+  // alone: compare what it holds, and with a message built on its own.
+  const UploadRequest made;
+  EXPECT_EQ(made.getFileName(), "");
+  EXPECT_EQ(made.getSize(), 0);
+  EXPECT_EQ(made.getUnknownFields().field_count(), 0);
+  EXPECT_EQ(made, UploadRequest::newBuilder().build());
 }
 
 TEST(UploadRequestTest, EndGroupTagAtTopLevelEndsDecodingWithoutError) {
-  T::Decoding<UploadRequest> decoding(T::hex("10 07 0C 0A 01 61"), 0);
+  test::Decoding<UploadRequest> decoding(test::hex("10 07 0C 0A 01 61"), 0);
   const UploadRequest message = decoding.parse();
   EXPECT_EQ(message.getSize(), 7);
   EXPECT_EQ(message.getFileName(), "");  // left unread
@@ -117,8 +121,8 @@ TEST(UploadRequestTest, FailedDecodingCarriesTheFieldsReadBefore) {
        0},
   };
   for (const auto& c : cases) {
-    T::forEachBlockSize<UploadRequest>(c.input, [&](T::Decoding<UploadRequest>& decoding) {
-      const UploadRequest unfinished = T::unfinished(decoding, c.expected);
+    test::forEachBlockSize<UploadRequest>(c.input, [&](test::Decoding<UploadRequest>& decoding) {
+      const UploadRequest unfinished = test::unfinishedMessage(decoding, c.expected);
       EXPECT_EQ(unfinished.getFileName(), c.fileName);
       EXPECT_EQ(unfinished.getSize(), c.size);
     });
@@ -141,7 +145,7 @@ TEST(UploadRequestTest, TypedMergeTakesOnlyNonDefaultValues) {
 TEST(UploadRequestTest, MergeAppendsUnknownFieldsAfterTheBuildersOwn) {
   auto builder = decode("28 01 0A 01 61").toBuilder();
   builder.mergeFrom(decode("28 02 30 03"));
-  EXPECT_EQ(T::toHex(T::encode(builder.build())), "0A 01 61 28 01 28 02 30 03");
+  EXPECT_EQ(test::toHex(test::encode(builder.build())), "0A 01 61 28 01 28 02 30 03");
 }
 
 TEST(UploadRequestTest, ToBuilderThenBuildGivesAnEqualMessage) {

@@ -6,12 +6,9 @@
 #include <vector>
 
 #include "tests/api/MessageTesting.h"
-#include "upload/api/HashCodes.h"
 
 namespace com::corvanta::upload::api {
 namespace {
-
-using T = MessageTesting;
 
 Part part(const std::string& id, const std::string& url = "", std::int64_t start = 0,
           std::int64_t length = 0) {
@@ -25,7 +22,7 @@ UploadResponse response(const std::string& id, const std::vector<Part>& parts) {
 }
 
 UploadResponse decode(const std::string& hex) {
-  return UploadResponse::parser().parsePartialFrom(T::hex(hex));
+  return UploadResponse::parser().parsePartialFrom(test::hex(hex));
 }
 
 TEST(UploadResponseTest, DecodesIdAndPartsInWireOrder) {
@@ -45,7 +42,7 @@ TEST(UploadResponseTest, DecodesIdAndPartsInWireOrder) {
       {"10 01", response("", {}), 1},
   };
   for (const auto& c : cases) {
-    T::forEachBlockSize<UploadResponse>(c.input, [&](T::Decoding<UploadResponse>& decoding) {
+    test::forEachBlockSize<UploadResponse>(c.input, [&](test::Decoding<UploadResponse>& decoding) {
       const UploadResponse message = decoding.parse();
       EXPECT_TRUE(decoding.stream().LastTagWas(0));
       EXPECT_EQ(message.getId(), c.expected.getId());
@@ -62,8 +59,8 @@ TEST(UploadResponseTest, DecodesIdAndPartsInWireOrder) {
 TEST(UploadResponseTest, EncodingRoundTripsThroughTheParser) {
   const std::string input = "0A 03 61 62 63 12 08 0A 01 70 12 01 75 20 05 12 00 2A 01 7A";
   const UploadResponse message = decode(input);
-  EXPECT_EQ(T::toHex(T::encode(message)), T::toHex(T::hex(input)));
-  EXPECT_EQ(message.getSerializedSize(), static_cast<int>(T::hex(input).size()));
+  EXPECT_EQ(test::toHex(test::encode(message)), test::toHex(test::hex(input)));
+  EXPECT_EQ(message.getSerializedSize(), static_cast<int>(test::hex(input).size()));
 }
 
 TEST(UploadResponseTest, FailedDecodingKeepsThePartsReadInFull) {
@@ -86,8 +83,8 @@ TEST(UploadResponseTest, FailedDecodingKeepsThePartsReadInFull) {
       {"12 02 08 01 00", InvalidProtocolBufferException::invalidTag(), "", 1},
   };
   for (const auto& c : cases) {
-    T::forEachBlockSize<UploadResponse>(c.input, [&](T::Decoding<UploadResponse>& decoding) {
-      const UploadResponse unfinished = T::unfinished(decoding, c.expected);
+    test::forEachBlockSize<UploadResponse>(c.input, [&](test::Decoding<UploadResponse>& decoding) {
+      const UploadResponse unfinished = test::unfinishedMessage(decoding, c.expected);
       EXPECT_EQ(unfinished.getId(), c.id);
       EXPECT_EQ(unfinished.getPartsCount(), c.parts);
     });
@@ -97,7 +94,7 @@ TEST(UploadResponseTest, FailedDecodingKeepsThePartsReadInFull) {
 TEST(UploadResponseTest, EmbeddedPartsCountAgainstTheRecursionLimit) {
   for (const int limit : {0, 1}) {
     SCOPED_TRACE(limit);
-    T::Decoding<UploadResponse> decoding(T::hex("12 00"), 0);
+    test::Decoding<UploadResponse> decoding(test::hex("12 00"), 0);
     decoding.stream().SetRecursionLimit(limit);
     if (limit == 0) {
       EXPECT_STREQ(decoding.failure().what(),
@@ -123,7 +120,7 @@ TEST(UploadResponseTest, BuiltMessagesKeepTheirPartsWhateverTheBuilderDoesNext) 
   const UploadResponse built = builder.build();
   builder.addParts(part("2"));
   builder.mergeFrom(decode("12 03 0A 01 33"));
-  auto input = T::hex("12 03 0A 01 34");
+  auto input = test::hex("12 03 0A 01 34");
   google::protobuf::io::CodedInputStream stream(reinterpret_cast<const std::uint8_t*>(input.data()),
                                                 static_cast<int>(input.size()));
   builder.mergeFrom(stream);
@@ -171,16 +168,6 @@ TEST(UploadResponseTest, EqualityComparesPartsByPositionWhateverListHoldsThem) {
   EXPECT_NE(built.hashCode(), response("a", {part("2"), part("1")}).hashCode());
   // The shared empty list equals an emptied-by-nothing decoded one.
   EXPECT_EQ(decode("0A 01 61"), response("a", {}));
-}
-
-TEST(UploadResponseTest, HashOfAnEmptyListAddsNoFieldStep) {
-  const UploadResponse message = response("abc", {});
-  const std::int32_t withoutParts =
-      HashCodes::finish(HashCodes::field(HashCodes::start(UploadResponse::getDescriptor()), 1,
-                                         HashCodes::ofText("abc")),
-                        0);
-  EXPECT_EQ(message.hashCode(), withoutParts);
-  EXPECT_NE(response("abc", {Part()}).hashCode(), withoutParts);
 }
 
 }  // namespace

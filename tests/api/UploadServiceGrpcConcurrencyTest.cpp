@@ -27,7 +27,7 @@ TEST(UploadServiceGrpcConcurrencyTest, ConcurrentFirstCallsGetOneDescriptorPerMe
       if (i % 2 == 0) uploads[i] = &UploadServiceGrpc::getUploadMethod();
       finisheds[i] = &UploadServiceGrpc::getFinishedMethod();
       if (i % 2 != 0) uploads[i] = &UploadServiceGrpc::getUploadMethod();
-      names[i] = UploadServiceGrpc::getUploadMethod().getBareMethodName() +
+      names[i] = UploadServiceGrpc::getUploadMethod().getFullMethodName() + " " +
                  UploadServiceGrpc::getFinishedMethod().getFullMethodName();
     });
   }
@@ -35,7 +35,9 @@ TEST(UploadServiceGrpcConcurrencyTest, ConcurrentFirstCallsGetOneDescriptorPerMe
   for (int i = 0; i < kThreads; ++i) {
     EXPECT_EQ(uploads[i], &UploadServiceGrpc::getUploadMethod()) << i;
     EXPECT_EQ(finisheds[i], &UploadServiceGrpc::getFinishedMethod()) << i;
-    EXPECT_EQ(names[i], "uploadcom.corvanta.upload.UploadService/finished") << i;
+    EXPECT_EQ(names[i],
+              "com.corvanta.upload.UploadService/upload com.corvanta.upload.UploadService/finished")
+        << i;
   }
 }
 

@@ -9,8 +9,7 @@
 
 #include "tests/support/TestGrpcServer.h"
 #include "tests/support/TestPki.h"
-#include "upload/api/InvalidProtocolBufferException.h"
-#include "upload/api/StatusRuntimeException.h"
+#include "upload/api/Coding.h"
 
 namespace com::corvanta::upload::api {
 namespace {
@@ -26,14 +25,10 @@ template <typename Descriptor>
 void expectUnaryMethod(const Descriptor& method, const std::string& name) {
   SCOPED_TRACE(name);
   EXPECT_EQ(method.getFullMethodName(), "com.corvanta.upload.UploadService/" + name);
-  EXPECT_EQ(method.getBareMethodName(), name);
   EXPECT_EQ(method.getType(), grpc::internal::RpcMethod::NORMAL_RPC);
   EXPECT_EQ(method.getRpcMethod().method_type(), grpc::internal::RpcMethod::NORMAL_RPC);
   EXPECT_STREQ(method.getRpcMethod().name(),
                ("/com.corvanta.upload.UploadService/" + name).c_str());
-  EXPECT_FALSE(method.isIdempotent());
-  EXPECT_FALSE(method.isSafe());
-  EXPECT_TRUE(method.isSampledToLocalTracing());
 }
 
 TEST(UploadServiceGrpcTest, DescriptorsDescribeTheTwoUnaryMethods) {

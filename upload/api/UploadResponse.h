@@ -2,14 +2,13 @@
 
 #include <google/protobuf/io/coded_stream.h>
 
-#include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "main.pb.h"
 #include "upload/api/GeneratedMessage.h"
-#include "upload/api/MessageBuilder.h"
 #include "upload/api/Part.h"
 
 namespace com::corvanta::upload::api {
@@ -23,59 +22,16 @@ namespace com::corvanta::upload::api {
 // copies it before its next change, and a builder into which a message with parts
 // is merged while it has none takes that message's list as it is.
 //
-// getDefaultInstance(), getDescriptor(), parser(), getUnknownFields() and
-// isInitialized() come from GeneratedMessage.
-//
-// Thread-safety: a message and its list are immutable; copies are cheap and share
-// one content, which may be read from any number of threads at once (the size and
-// hash memos are race-free). A Builder belongs to one thread at a time; messages
-// already built never see its later changes.
+// Thread-safety: a message and its list are immutable, shared by its copies and
+// readable from any number of threads; a Builder belongs to one thread at a time
+// (see GeneratedMessage).
 class UploadResponse
     : public GeneratedMessage<UploadResponse, ::com::corvanta::upload::UploadResponse, 1> {
  public:
-  class Builder;
-
-  // The message with the empty id, no parts and no unknown fields.
-  UploadResponse();
-  UploadResponse(const UploadResponse&) = default;
-  UploadResponse& operator=(const UploadResponse&) = default;
-
-  // A builder holding the default values.
-  static Builder newBuilder();
-
-  // A builder holding this message's non-default fields (sharing its list of parts)
-  // and its unknown fields.
-  Builder toBuilder() const;
-
-  // Field 1, UTF-8; the empty text when absent.
-  const std::string& getId() const;
-
-  // Field 2: the parts in the order of the wire; the list itself, not a copy, valid
-  // as long as this message or a copy of it lives.
-  const std::vector<Part>& getPartsList() const;
-
-  // The number of parts.
-  int getPartsCount() const;
-
-  // The length of the encoding in bytes; computed once per message.
-  int getSerializedSize() const;
-
-  // Writes id unless it is empty, one record per part in list order, then the
-  // unknown fields. A failing stream records the failure itself
-  // (CodedOutputStream::HadError()).
-  void writeTo(google::protobuf::io::CodedOutputStream& output) const;
-
-  // Equal when id, the parts position by position and the unknown fields are equal,
-  // whichever list objects hold the parts.
-  bool operator==(const UploadResponse& other) const;
-
-  // A hash consistent with ==, stable within one process; computed once per message.
-  std::int32_t hashCode() const;
-
-  // Collects the fields of a new UploadResponse. Each build() yields an independent
-  // message and leaves the builder usable.
-  class Builder : public MessageBuilder<::com::corvanta::upload::UploadResponse> {
+  // Collects id in the base's fields and the parts in a list of its own.
+  class Builder : public MessageBuilder<Builder> {
    public:
+    Builder();
     Builder(const Builder& other);
     Builder& operator=(const Builder& other);
     Builder(Builder&& other) noexcept;
@@ -88,13 +44,9 @@ class UploadResponse
     // Appends a part at the end of the list; returns this builder.
     Builder& addParts(Part value);
 
-    // The value of field 1 collected so far.
+    // The values collected so far; the list is valid until the builder next changes.
     const std::string& getId() const;
-
-    // The parts collected so far; valid until the builder next changes.
     const std::vector<Part>& getPartsList() const;
-
-    // The number of parts collected so far.
     int getPartsCount() const;
 
     // A new message with the collected fields; never fails. The message takes the
@@ -116,13 +68,9 @@ class UploadResponse
     Builder& mergeFrom(google::protobuf::io::CodedInputStream& input);
 
    private:
-    friend class UploadResponse;
-    Builder();
-
     // Gives the builder a list of its own before a change: copies a shared list once.
     std::vector<Part>& ensurePartsIsMutable();
 
-    // fields_ holds id only; the parts live in parts_.
     // Never null. Shared (the empty list, a built message's list, a merged
     // message's list) unless ownParts_ points to it.
     std::shared_ptr<const std::vector<Part>> parts_;
@@ -131,17 +79,24 @@ class UploadResponse
     std::shared_ptr<std::vector<Part>> ownParts_;
   };
 
+  // Field 1, UTF-8; the empty text when absent.
+  const std::string& getId() const;
+
+  // Field 2: the parts in the order of the wire; the list itself, not a copy, valid
+  // as long as this message or a copy of it lives.
+  const std::vector<Part>& getPartsList() const;
+
+  int getPartsCount() const;
+
+  std::tuple<const std::string&, const std::vector<Part>&> fieldValues() const;
+
  private:
-  friend GeneratedMessage;
+  // Never null; never changes while any message holds it. Made together with the
+  // content: id, the unknown fields and the memos live there, the parts beside it.
+  std::shared_ptr<const std::vector<Part>> parts_ = emptyParts();
 
-  // A message without parts.
-  explicit UploadResponse(std::shared_ptr<const State> state);
-  UploadResponse(std::shared_ptr<const State> state,
-                 std::shared_ptr<const std::vector<Part>> parts);
-
-  // state_ holds id, the unknown fields and the memos; parts_ sits beside it.
-  // Never null; never changes while any message holds it.
-  std::shared_ptr<const std::vector<Part>> parts_;
+  // The one empty list that stands wherever a list has never held a part.
+  static const std::shared_ptr<const std::vector<Part>>& emptyParts();
 };
 
 }  // namespace com::corvanta::upload::api

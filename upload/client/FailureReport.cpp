@@ -14,8 +14,8 @@
 #include <utility>
 #include <variant>
 
-#include "upload/api/InvalidProtocolBufferException.h"
-#include "upload/api/StatusRuntimeException.h"
+#include "upload/api/Coding.h"
+#include "upload/api/UploadServiceGrpc.h"
 #include "upload/client/FileState.h"
 #include "upload/client/HttpClient.h"
 

@@ -11,7 +11,7 @@
 
 #include "upload/api/FinishedRequest.h"
 #include "upload/api/UploadRequest.h"
-#include "upload/api/UploadServiceBlockingStub.h"
+#include "upload/api/UploadServiceGrpc.h"
 #include "upload/client/Clock.h"
 #include "upload/client/FileState.h"
 #include "upload/client/HttpClient.h"

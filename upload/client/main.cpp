@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "upload/api/LibraryLogs.h"
+#include "upload/api/UploadServiceGrpc.h"
 #include "upload/client/FailureReport.h"
 #include "upload/client/Main.h"
 
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   using namespace com::corvanta::upload;
   // gRPC and protobuf write their own log lines to standard error; the uploader's
   // standard error is for its own messages and reports.
-  api::LibraryLogs::silence();
+  api::silenceLibraryLogs();
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
     return client::Main::main(args);

@@ -1,6 +1,9 @@
-// Behaviour that every message type shares: the decoding loop's errors and ends,
-// unknown-field handling, the hash pieces, and a decoder that never logs.
+// The wire coding that every message type is made of: the decoding loop's errors and
+// ends, unknown-field handling, the hash pieces, and a decoder that never logs.
+#include "upload/api/Coding.h"
+
 #include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/unknown_field_set.h>
 #include <google/protobuf/wire_format.h>
 #include <gtest/gtest.h>
 
@@ -9,20 +12,18 @@
 #include "tests/api/MessageTesting.h"
 #include "upload/api/FinishedRequest.h"
 #include "upload/api/FinishedResponse.h"
-#include "upload/api/HashCodes.h"
 #include "upload/api/Part.h"
-#include "upload/api/UnknownFields.h"
 #include "upload/api/UploadRequest.h"
 #include "upload/api/UploadResponse.h"
 
 namespace com::corvanta::upload::api {
 namespace {
 
-using T = MessageTesting;
 using E = InvalidProtocolBufferException;
 
-// FinishedResponse takes every field as unknown, so it shows the runtime's skipping.
-TEST(MessagePatternTest, MalformedInputFailsWithTheMatchingError) {
+// FinishedResponse takes every field as unknown, so it shows the runtime's skipping, and
+// these are the failures a FinishedResponse can have: it carries the fields read in full.
+TEST(CodingTest, MalformedInputFailsWithTheMatchingError) {
   const struct {
     std::string input;
     E expected;
@@ -33,25 +34,30 @@ TEST(MessagePatternTest, MalformedInputFailsWithTheMatchingError) {
       {"80 00", E::invalidTag(), ""},
       {"02 01", E::invalidTag(), ""},  // field number 0 with wire type 2
       {"80", E::truncatedMessage(), ""},
+      {"08", E::truncatedMessage(), ""},
+      {"08 01 10", E::truncatedMessage(), "08 01"},
       {"FF FF FF FF FF FF FF FF FF FF 01", E::malformedVarint(), ""},
       {"08 FF FF FF FF FF FF FF FF FF FF 01", E::malformedVarint(), ""},
       {"08 01 0F", E::invalidWireType(), "08 01"},
+      {"08 01 0E", E::invalidWireType(), "08 01"},
       {"08 01 11 01 02", E::truncatedMessage(), "08 01"},
       {"08 01 1A 05 61", E::truncatedMessage(), "08 01"},
       {"1A FF FF FF FF 0F 61", E::negativeSize(), ""},
       {"08 01 1B 08 02", E::invalidEndTag(), "08 01"},  // group never closed
       {"08 01 1B 08", E::truncatedMessage(), "08 01"},
       {"1B 08 01 24 08 01", E::invalidEndTag(), ""},  // closed with another number
+      {"08 01 2B 08 01", E::invalidEndTag(), "08 01"},
   };
   for (const auto& c : cases) {
-    T::forEachBlockSize<FinishedResponse>(c.input, [&](T::Decoding<FinishedResponse>& decoding) {
-      EXPECT_EQ(T::toHex(T::encode(T::unfinished(decoding, c.expected))),
-                T::toHex(T::hex(c.unfinished)));
-    });
+    test::forEachBlockSize<FinishedResponse>(
+        c.input, [&](test::Decoding<FinishedResponse>& decoding) {
+          EXPECT_EQ(test::toHex(test::encode(test::unfinishedMessage(decoding, c.expected))),
+                    test::toHex(test::hex(c.unfinished)));
+        });
   }
 }
 
-TEST(MessagePatternTest, GroupsNestDownToTheStreamsRecursionLimit) {
+TEST(CodingTest, GroupsNestDownToTheStreamsRecursionLimit) {
   const struct {
     std::string input;
     bool accepted;
@@ -61,29 +67,29 @@ TEST(MessagePatternTest, GroupsNestDownToTheStreamsRecursionLimit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    T::Decoding<FinishedResponse> decoding(T::hex(c.input), 0);
+    test::Decoding<FinishedResponse> decoding(test::hex(c.input), 0);
     decoding.stream().SetRecursionLimit(2);
     if (c.accepted) {
-      EXPECT_EQ(T::toHex(T::encode(decoding.parse())), T::toHex(T::hex(c.input)));
+      EXPECT_EQ(test::toHex(test::encode(decoding.parse())), test::toHex(test::hex(c.input)));
     } else {
       EXPECT_STREQ(decoding.failure().what(), E::recursionLimitExceeded().what());
     }
   }
 }
 
-TEST(MessagePatternTest, DecodingEndsAtTheCallersLimit) {
-  T::Decoding<UploadRequest> decoding(T::hex("10 01 10 02"), 0);
+TEST(CodingTest, DecodingEndsAtTheCallersLimit) {
+  test::Decoding<UploadRequest> decoding(test::hex("10 01 10 02"), 0);
   decoding.stream().PushLimit(2);
   EXPECT_EQ(decoding.parse().getSize(), 1);
   EXPECT_TRUE(decoding.stream().LastTagWas(0));
 }
 
-TEST(MessagePatternTest, DecodingNeverWritesToTheLog) {
+TEST(CodingTest, DecodingNeverWritesToTheLog) {
   const std::string inputs[] = {"0A 02 C3 28", "12 02 C3 28", "12 04 12 02 C3 28", "00", "0F",
                                 "1B 08 01 24", "80"};
   testing::internal::CaptureStderr();
   for (const std::string& input : inputs) {
-    const std::string bytes = T::hex(input);
+    const std::string bytes = test::hex(input);
     // Each input fails for some of the types; what matters is that none logs.
     const auto quietly = [&bytes](const auto& parser) {
       try {
@@ -100,8 +106,8 @@ TEST(MessagePatternTest, DecodingNeverWritesToTheLog) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(MessagePatternTest, UnfinishedMessageIsTypedAndSharedByCopies) {
-  const E error = T::Decoding<UploadRequest>(T::hex("10 05 00"), 0).failure();
+TEST(CodingTest, UnfinishedMessageIsTypedAndSharedByCopies) {
+  const E error = test::Decoding<UploadRequest>(test::hex("10 05 00"), 0).failure();
   EXPECT_EQ(error.unfinishedMessage<Part>(), nullptr);
   const E copy = error;
   ASSERT_NE(copy.unfinishedMessage<UploadRequest>(), nullptr);
@@ -109,19 +115,17 @@ TEST(MessagePatternTest, UnfinishedMessageIsTypedAndSharedByCopies) {
   EXPECT_FALSE(E::invalidTag().hasUnfinishedMessage());
 }
 
-UnknownFields unknown(const std::string& hex) {
-  UnknownFields fields;
-  const std::string bytes = T::hex(hex);
+// Reads the unknown fields of hex into fields.
+void readUnknown(const std::string& hex, google::protobuf::UnknownFieldSet& fields) {
+  const std::string bytes = test::hex(hex);
   google::protobuf::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                                static_cast<int>(bytes.size()));
   while (const std::uint32_t tag = input.ReadTag()) {
-    EXPECT_TRUE(
-        google::protobuf::internal::WireFormat::SkipField(&input, tag, &fields.mutableFieldSet()));
+    EXPECT_TRUE(google::protobuf::internal::WireFormat::SkipField(&input, tag, &fields));
   }
-  return fields;
 }
 
-TEST(MessagePatternTest, UnknownFieldsCompareByNumberAndWireTypeKeepingOrderWithin) {
+TEST(CodingTest, UnknownFieldsCompareByNumberAndWireTypeKeepingOrderWithin) {
   const struct {
     std::string a;
     std::string b;
@@ -140,17 +144,19 @@ TEST(MessagePatternTest, UnknownFieldsCompareByNumberAndWireTypeKeepingOrderWith
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.a + " vs " + c.b);
-    const UnknownFields a = unknown(c.a);
-    const UnknownFields b = unknown(c.b);
-    EXPECT_EQ(a == b, c.equal);
+    google::protobuf::UnknownFieldSet a;
+    google::protobuf::UnknownFieldSet b;
+    readUnknown(c.a, a);
+    readUnknown(c.b, b);
+    EXPECT_EQ(equalUnknownFields(a, b), c.equal);
     if (c.equal) {
-      EXPECT_EQ(a.hashCode(), b.hashCode());
+      EXPECT_EQ(hashUnknownFields(a), hashUnknownFields(b));
     }
   }
-  EXPECT_EQ(UnknownFields().hashCode(), 0);
+  EXPECT_EQ(hashUnknownFields(google::protobuf::UnknownFieldSet()), 0);
 }
 
-TEST(MessagePatternTest, TextHashRunsOverUtf16CodeUnits) {
+TEST(CodingTest, TextHashRunsOverUtf16CodeUnits) {
   const struct {
     std::string text;
     std::int32_t hash;
@@ -162,18 +168,18 @@ TEST(MessagePatternTest, TextHashRunsOverUtf16CodeUnits) {
       {"\xC3\x28", 0xFFFD * 31 + 0x28},            // a broken sequence counts as U+FFFD
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(T::toHex(c.text));
-    EXPECT_EQ(HashCodes::ofText(c.text), c.hash);
+    SCOPED_TRACE(test::toHex(c.text));
+    EXPECT_EQ(hashText(c.text), c.hash);
   }
 }
 
-TEST(MessagePatternTest, LongHashFoldsTheHalves) {
+TEST(CodingTest, LongHashFoldsTheHalves) {
   const struct {
     std::int64_t value;
     std::int32_t hash;
   } cases[] = {
       {0, 0}, {5, 5}, {-1, 0}, {std::int64_t{1} << 32, 1}, {(std::int64_t{1} << 32) | 5, 4}};
-  for (const auto& c : cases) EXPECT_EQ(HashCodes::ofLong(c.value), c.hash) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(hashInt64(c.value), c.hash) << c.value;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "upload/api/LibraryLogs.h"
+#include "upload/api/UploadServiceGrpc.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -43,14 +43,14 @@ void logThroughBothLibraries() {
   GOOGLE_LOG(ERROR) << "protobuf line";
 }
 
-TEST(LibraryLogsTest, SilenceDropsTheLinesBothLibrariesWouldWrite) {
+TEST(UploadServiceGrpcLogsTest, SilenceLibraryLogsDropsTheLinesBothLibrariesWouldWrite) {
   // gRPC prints nothing at all until it is initialised, as any channel does.
   grpc_init();
   std::string before = stderrOf(logThroughBothLibraries);
   EXPECT_NE(before.find("grpc line"), std::string::npos);
   EXPECT_NE(before.find("protobuf line"), std::string::npos);
 
-  LibraryLogs::silence();
+  silenceLibraryLogs();
   EXPECT_EQ(stderrOf(logThroughBothLibraries), "");
   grpc_shutdown();
 }
