@@ -25,7 +25,7 @@
 #include "tests/support/RawHttpServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPki.h"
-#include "upload/client/FileState.h"
+#include "upload/client/LocalFile.h"
 #include "upload/client/Uploader.h"
 
 namespace com::corvanta::upload::client {

@@ -16,8 +16,8 @@
 
 #include "upload/api/Coding.h"
 #include "upload/api/UploadServiceGrpc.h"
-#include "upload/client/FileState.h"
 #include "upload/client/HttpClient.h"
+#include "upload/client/LocalFile.h"
 
 namespace com::corvanta::upload::client {
 namespace {

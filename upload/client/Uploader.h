@@ -13,8 +13,8 @@
 #include "upload/api/UploadRequest.h"
 #include "upload/api/UploadServiceGrpc.h"
 #include "upload/client/Clock.h"
-#include "upload/client/FileState.h"
 #include "upload/client/HttpClient.h"
+#include "upload/client/LocalFile.h"
 #include "upload/client/ServiceEndpoint.h"
 
 namespace com::corvanta::upload::client {

@@ -1,4 +1,4 @@
-#include "upload/client/FileInputStream.h"
+#include "upload/client/LocalFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,31 +14,84 @@
 namespace com::corvanta::upload::client {
 namespace {
 
+FileState stateOf(const struct stat& info) {
+  return FileState{
+      .device = info.st_dev,
+      .inode = info.st_ino,
+      .kind = static_cast<mode_t>(info.st_mode & S_IFMT),
+      .size = static_cast<std::int64_t>(info.st_size),
+      .modified =
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+  };
+}
+
 [[noreturn]] void throwErrno(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
 }
 
 }  // namespace
 
+FileState FileState::of(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    throw std::filesystem::filesystem_error("Cannot read the size of the file", path,
+                                            std::error_code(errno, std::generic_category()));
+  }
+  return stateOf(info);
+}
+
+FileState FileState::of(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    throw std::system_error(errno, std::generic_category(),
+                            "cannot read the state of the open file");
+  }
+  return stateOf(info);
+}
+
+std::optional<std::string> FileState::notRegular() const {
+  switch (kind) {
+    case S_IFREG:
+      return std::nullopt;
+    case S_IFDIR:
+      return "is a directory";
+    case S_IFIFO:
+      return "is not a regular file (a FIFO)";
+    case S_IFSOCK:
+      return "is not a regular file (a socket)";
+    case S_IFCHR:
+      return "is not a regular file (a character device)";
+    case S_IFBLK:
+      return "is not a regular file (a block device)";
+    default:
+      return "is not a regular file";
+  }
+}
+
+std::optional<std::string> FileState::changeTo(const FileState& now) const {
+  if (now.device != device || now.inode != inode || now.kind != kind) return "was replaced";
+  if (now.size != size) {
+    return "changed size from " + std::to_string(size) + " to " + std::to_string(now.size) +
+           " bytes";
+  }
+  if (now.modified != modified) return "was modified";
+  return std::nullopt;
+}
+
+UnsendableFile::~UnsendableFile() = default;
+
 FileInputStream::FileInputStream(const std::filesystem::path& path)
     // O_NONBLOCK: a FIFO swapped in for the file must not hold the open up until a
     // writer comes, which may be never. O_NOCTTY: a terminal never becomes ours.
     : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {
-  if (fd_ < 0) throwErrno("cannot open the file for reading");
+  if (!fd_) throwErrno("cannot open the file for reading");
   // A regular file gets ordinary reads back: the flag only had to cover the open.
   struct stat info {};
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (::fstat(fd_, &info) != 0 || flags < 0 ||
-      (S_ISREG(info.st_mode) && ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
-    const int error = errno;
-    // The destructor does not run for a constructor that throws.
-    ::close(fd_);
-    throw std::system_error(error, std::generic_category(), "cannot set up reading the file");
+  const int flags = ::fcntl(fd_.get(), F_GETFL);
+  if (::fstat(fd_.get(), &info) != 0 || flags < 0 ||
+      (S_ISREG(info.st_mode) && ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+    throwErrno("cannot set up reading the file");
   }
-}
-
-FileInputStream::~FileInputStream() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 void FileInputStream::position(std::int64_t offset) {
@@ -79,7 +132,7 @@ std::size_t FileInputStream::readFile(std::span<std::byte> into) {
       std::min(into.size(), static_cast<std::size_t>(std::numeric_limits<ssize_t>::max()));
   ssize_t got = 0;
   do {
-    got = ::read(fd_, into.data(), want);
+    got = ::read(fd_.get(), into.data(), want);
   } while (got < 0 && errno == EINTR);
   if (got < 0) throwErrno("cannot read the file");
   return static_cast<std::size_t>(got);
@@ -95,7 +148,7 @@ std::int64_t FileInputStream::skip(std::int64_t n) {
     next_ += static_cast<std::size_t>(step);
     return step;
   }
-  if (::lseek(fd_, static_cast<off_t>(at + step), SEEK_SET) < 0) {
+  if (::lseek(fd_.get(), static_cast<off_t>(at + step), SEEK_SET) < 0) {
     throwErrno("cannot set the read position");
   }
   next_ = end_ = 0;
@@ -107,21 +160,19 @@ std::int64_t FileInputStream::available() {
 }
 
 void FileInputStream::close() {
-  if (fd_ < 0) return;
+  if (!fd_) return;
   block_.reset();
   next_ = end_ = 0;
-  const int fd = fd_;
   // Linux releases the descriptor even when close reports an error, so it must never
-  // be closed a second time.
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) throwErrno("cannot close the file");
+  // be closed a second time: ownership is given up first.
+  if (::close(fd_.release()) != 0 && errno != EINTR) throwErrno("cannot close the file");
 }
 
 FileState FileInputStream::state() const { return FileState::of(openDescriptor()); }
 
 int FileInputStream::openDescriptor() const {
-  if (fd_ < 0) throw std::system_error(EBADF, std::generic_category(), "the file is closed");
-  return fd_;
+  if (!fd_) throw std::system_error(EBADF, std::generic_category(), "the file is closed");
+  return fd_.get();
 }
 
 std::int64_t FileInputStream::currentPosition() const {

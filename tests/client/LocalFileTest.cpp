@@ -1,4 +1,4 @@
-#include "upload/client/FileInputStream.h"
+#include "upload/client/LocalFile.h"
 
 #include <sys/stat.h>
 
