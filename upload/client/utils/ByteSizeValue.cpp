@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <system_error>
 
 namespace com::corvanta::upload::client::utils {
@@ -12,6 +13,15 @@ namespace {
 constexpr std::int64_t kKb = std::int64_t{1} << 10;
 constexpr std::int64_t kMb = std::int64_t{1} << 20;
 constexpr std::int64_t kGb = std::int64_t{1} << 30;
+
+std::int64_t multiplySaturated(std::int64_t amount, std::int64_t factor) {
+  std::int64_t product = 0;
+  if (__builtin_mul_overflow(amount, factor, &product)) {
+    return amount < 0 ? std::numeric_limits<std::int64_t>::min()
+                      : std::numeric_limits<std::int64_t>::max();
+  }
+  return product;
+}
 
 // The decimal text of a double: the shortest digit string that reads back as the same
 // double, laid out plainly for magnitudes in [10^-3, 10^7) ("1023.9990234375",
@@ -64,6 +74,30 @@ std::string decimalText(double value) {
 }
 
 }  // namespace
+
+std::array<ByteSizeUnit, 4> values() {
+  return {ByteSizeUnit::BYTES, ByteSizeUnit::KB, ByteSizeUnit::MB, ByteSizeUnit::GB};
+}
+
+std::int64_t toBytes(ByteSizeUnit unit, std::int64_t amount) {
+  switch (unit) {
+    case ByteSizeUnit::KB:
+      return multiplySaturated(amount, kKb);
+    case ByteSizeUnit::MB:
+      return multiplySaturated(amount, kMb);
+    case ByteSizeUnit::GB:
+      return multiplySaturated(amount, kGb);
+    case ByteSizeUnit::BYTES:
+      break;
+  }
+  return amount;
+}
+
+std::int32_t hashCode(ByteSizeUnit unit) {
+  // Distinct odd numbers derived from the ordinal, so that values of equal size in
+  // different units land in different buckets.
+  return 0x2f3 + 2 * static_cast<std::int32_t>(unit);
+}
 
 ByteSizeValue::ByteSizeValue(std::int64_t size) : ByteSizeValue(size, ByteSizeUnit::BYTES) {}
 
