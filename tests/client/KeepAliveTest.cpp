@@ -70,7 +70,7 @@ KeepAlive keepAliveWhilePeerIsSilent(const HttpClient::Options& options) {
 
   silent.get_future().wait();
   KeepAlive seen;
-  const std::vector<int> sockets = test::OpenSockets::connectedToPort(server.port());
+  const std::vector<int> sockets = test::open_sockets::connectedToPort(server.port());
   if (sockets.size() == 1) {
     seen.enabled = intOption(sockets[0], SOL_SOCKET, SO_KEEPALIVE);
     seen.idleSeconds = intOption(sockets[0], IPPROTO_TCP, TCP_KEEPIDLE);

@@ -58,17 +58,17 @@ std::string visible(const std::string& text) {
 
 }  // namespace
 
-int E2eEnvironment::servicePort() { return UPLOADER_E2E_PORT; }
+int e2e::servicePort() { return UPLOADER_E2E_PORT; }
 
-std::string E2eEnvironment::serverCertificate() {
+std::string e2e::serverCertificate() {
   return readFile(std::filesystem::path(UPLOADER_E2E_PKI_DIR) / "server.crt");
 }
 
-std::string E2eEnvironment::serverKey() {
+std::string e2e::serverKey() {
   return readFile(std::filesystem::path(UPLOADER_E2E_PKI_DIR) / "server.key");
 }
 
-standin::StandInService::Settings E2eEnvironment::standInSettings(
+standin::StandInService::Settings e2e::standInSettings(
     const std::filesystem::path& outputDir, std::int64_t partSize) {
   standin::StandInService::Settings settings;
   settings.certificateChain = serverCertificate();
@@ -79,21 +79,21 @@ standin::StandInService::Settings E2eEnvironment::standInSettings(
   return settings;
 }
 
-Subprocess::Result E2eEnvironment::runUploader(const std::filesystem::path& workingDirectory,
+subprocess::Result e2e::runUploader(const std::filesystem::path& workingDirectory,
                                                const std::vector<std::string>& arguments,
                                                std::chrono::seconds safetyLimit,
                                                int standardInput) {
-  Subprocess::Options options;
+  subprocess::Options options;
   options.executable = UPLOADER_E2E_EXECUTABLE;
   options.arguments = arguments;
   options.workingDirectory = workingDirectory;
   options.environment = {"GRPC_VERBOSITY=DEBUG", "GRPC_TRACE=api,channel,http"};
   options.safetyLimit = safetyLimit;
   options.standardInput = standardInput;
-  return Subprocess::run(options);
+  return subprocess::run(options);
 }
 
-::testing::AssertionResult E2eEnvironment::outputMatches(const std::string& actual,
+::testing::AssertionResult e2e::outputMatches(const std::string& actual,
                                                          const std::string& expected) {
   const auto actualLines = linesOf(actual);
   const auto expectedLines = linesOf(expected);
@@ -110,7 +110,7 @@ Subprocess::Result E2eEnvironment::runUploader(const std::filesystem::path& work
          << visible(actual);
 }
 
-::testing::AssertionResult E2eEnvironment::errorsMatch(const std::string& err,
+::testing::AssertionResult e2e::errorsMatch(const std::string& err,
                                                        const std::vector<std::string>& facts) {
   if (facts.empty()) {
     if (err.empty()) return ::testing::AssertionSuccess();
@@ -130,13 +130,13 @@ Subprocess::Result E2eEnvironment::runUploader(const std::filesystem::path& work
   return ::testing::AssertionFailure() << "standard error holds more than one failure report";
 }
 
-std::string E2eEnvironment::readFile(const std::filesystem::path& path) {
+std::string e2e::readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void E2eEnvironment::writeFile(const std::filesystem::path& path, const std::string& bytes) {
+void e2e::writeFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
   if (!out.flush()) throw std::runtime_error("cannot write " + path.string());

@@ -16,58 +16,56 @@ namespace com::corvanta::upload::test {
 // What the end-to-end tests share: the uploader built for the loopback service on the
 // fixed port, the certificates made for that service at build time, and a way to run
 // the uploader and check its standard output. Stateless; safe from any thread.
-class E2eEnvironment {
- public:
-  E2eEnvironment() = delete;
+namespace e2e {
 
-  // Far above the second or so that a run takes, also under the sanitizers.
-  static constexpr std::chrono::seconds kSafetyLimit{30};
+// Far above the second or so that a run takes, also under the sanitizers.
+inline constexpr std::chrono::seconds kSafetyLimit{30};
 
-  // The fixed port the end-to-end uploader calls the service on (host "localhost").
-  static int servicePort();
-  // PEM text of the build-time server certificate (localhost, 127.0.0.1, ::1) and its key.
-  static std::string serverCertificate();
-  static std::string serverKey();
+// The fixed port the end-to-end uploader calls the service on (host "localhost").
+int servicePort();
+// PEM text of the build-time server certificate (localhost, 127.0.0.1, ::1) and its key.
+std::string serverCertificate();
+std::string serverKey();
 
-  // Runs the end-to-end uploader in `workingDirectory` with `arguments` and returns how
-  // it ended. gRPC is asked, through its environment variables, to log everything, so
-  // that any library line reaching standard error would show. A run that outlives
-  // `safetyLimit` is killed. Its standard input is `standardInput` (a descriptor the
-  // caller keeps), or /dev/null for -1. Throws std::system_error when it cannot be
-  // started.
-  static Subprocess::Result runUploader(const std::filesystem::path& workingDirectory,
-                                        const std::vector<std::string>& arguments,
-                                        std::chrono::seconds safetyLimit = kSafetyLimit,
-                                        int standardInput = -1);
+// Runs the end-to-end uploader in `workingDirectory` with `arguments` and returns how
+// it ended. gRPC is asked, through its environment variables, to log everything, so
+// that any library line reaching standard error would show. A run that outlives
+// `safetyLimit` is killed. Its standard input is `standardInput` (a descriptor the
+// caller keeps), or /dev/null for -1. Throws std::system_error when it cannot be
+// started.
+subprocess::Result runUploader(const std::filesystem::path& workingDirectory,
+                               const std::vector<std::string>& arguments,
+                               std::chrono::seconds safetyLimit = kSafetyLimit,
+                               int standardInput = -1);
 
-  // Settings of a stand-in service on the fixed port with the build-time certificate,
-  // cutting files into parts of `partSize` bytes and writing finished files to
-  // `outputDir`.
-  static standin::StandInService::Settings standInSettings(const std::filesystem::path& outputDir,
-                                                           std::int64_t partSize);
+// Settings of a stand-in service on the fixed port with the build-time certificate,
+// cutting files into parts of `partSize` bytes and writing finished files to
+// `outputDir`.
+standin::StandInService::Settings standInSettings(const std::filesystem::path& outputDir,
+                                                  std::int64_t partSize);
 
-  // Success when `actual` standard output matches `expected` line by line. Lines are
-  // cut at "\n"; the text after the last "\n" is a line of its own (the success text
-  // has no line end). An expected line "\t\t<size> @ *" is a progress line: it matches
-  // an actual "\t\t<size> @ <rate>/s" with any rate, since the rate depends on the time
-  // taken; "\t\t* @ *" matches a progress line of any size, for a part whose sending
-  // broke off at a point that the system's buffers decide. Every other line must be
-  // equal. On a mismatch the message names the first differing line and shows both texts.
-  static ::testing::AssertionResult outputMatches(const std::string& actual,
-                                                  const std::string& expected);
+// Success when `actual` standard output matches `expected` line by line. Lines are
+// cut at "\n"; the text after the last "\n" is a line of its own (the success text
+// has no line end). An expected line "\t\t<size> @ *" is a progress line: it matches
+// an actual "\t\t<size> @ <rate>/s" with any rate, since the rate depends on the time
+// taken; "\t\t* @ *" matches a progress line of any size, for a part whose sending
+// broke off at a point that the system's buffers decide. Every other line must be
+// equal. On a mismatch the message names the first differing line and shows both texts.
+::testing::AssertionResult outputMatches(const std::string& actual, const std::string& expected);
 
-  // Success when standard error `err` is empty and `facts` is, or when `err` is one
-  // failure report (a first line "Error: ...", then only the indented lines of its
-  // causes and suppressed failures) that holds each of `facts`. On a mismatch the
-  // message names what is wrong.
-  static ::testing::AssertionResult errorsMatch(const std::string& err,
-                                                const std::vector<std::string>& facts);
+// Success when standard error `err` is empty and `facts` is, or when `err` is one
+// failure report (a first line "Error: ...", then only the indented lines of its
+// causes and suppressed failures) that holds each of `facts`. On a mismatch the
+// message names what is wrong.
+::testing::AssertionResult errorsMatch(const std::string& err,
+                                       const std::vector<std::string>& facts);
 
-  // Reads a whole file; throws std::runtime_error when it cannot.
-  static std::string readFile(const std::filesystem::path& path);
-  // Writes `bytes` to a new file at `path`, replacing any; throws std::runtime_error.
-  static void writeFile(const std::filesystem::path& path, const std::string& bytes);
-};
+// Reads a whole file; throws std::runtime_error when it cannot.
+std::string readFile(const std::filesystem::path& path);
+// Writes `bytes` to a new file at `path`, replacing any; throws std::runtime_error.
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace e2e
 
 // The file that the tables of cases name after the file of each row: 10 bytes, for
 // which their services open an upload without parts (id "after-id"). Whether it is

@@ -32,7 +32,7 @@
 namespace com::corvanta::upload::test {
 namespace {
 
-using Env = E2eEnvironment;
+namespace Env = e2e;
 using UploadResponse = ScriptedUploadService::UploadResponse;
 
 // Every part URL carries it; it must never reach the console.
@@ -161,7 +161,7 @@ std::string pattern(std::size_t size) {
 // Cuts every connection that the service has accepted, as a dying host or a broken
 // network would, while the call that does it is still being served.
 void cutServiceConnections() {
-  for (const int fd : OpenSockets::acceptedOnPort(static_cast<std::uint16_t>(Env::servicePort()))) {
+  for (const int fd : open_sockets::acceptedOnPort(static_cast<std::uint16_t>(Env::servicePort()))) {
     ::shutdown(fd, SHUT_RDWR);
   }
 }

@@ -39,7 +39,7 @@
 namespace com::corvanta::upload::test {
 namespace {
 
-using Env = E2eEnvironment;
+namespace Env = e2e;
 using UploadResponse = ScriptedUploadService::UploadResponse;
 namespace fs = std::filesystem;
 

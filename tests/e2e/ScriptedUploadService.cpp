@@ -11,10 +11,10 @@ ScriptedUploadService::ScriptedUploadService(Settings settings) : settings_(std:
   if (!settings_.upload) throw std::invalid_argument("no upload script");
   grpc::SslServerCredentialsOptions tls;
   tls.pem_key_cert_pairs.push_back(
-      {settings_.privateKey.empty() ? E2eEnvironment::serverKey() : settings_.privateKey,
-       settings_.certificateChain.empty() ? E2eEnvironment::serverCertificate()
+      {settings_.privateKey.empty() ? e2e::serverKey() : settings_.privateKey,
+       settings_.certificateChain.empty() ? e2e::serverCertificate()
                                           : settings_.certificateChain});
-  const std::string address = "localhost:" + std::to_string(E2eEnvironment::servicePort());
+  const std::string address = "localhost:" + std::to_string(e2e::servicePort());
   int port = 0;
   grpc::ServerBuilder builder;
   // "localhost": every address the name resolves to, whichever the uploader tries first.

@@ -17,7 +17,7 @@
 namespace com::corvanta::upload::test {
 namespace {
 
-using Env = E2eEnvironment;
+namespace Env = e2e;
 
 TEST(TrustBundleTest, BundleWithUtf8CommentsAndCrlfLineEndsIsTrusted) {
   // The fixture is what it claims to be: bytes of 0x80 and above, CRLF line ends only,
@@ -55,12 +55,12 @@ TEST(TrustBundleTest, BundleWithUtf8CommentsAndCrlfLineEndsIsTrusted) {
   settings.log = &log;
   standin::StandInService standIn(settings);
 
-  Subprocess::Options options;
+  subprocess::Options options;
   options.executable = UPLOADER_E2E_DECORATED_EXECUTABLE;
   options.arguments = {"a.bin"};
   options.workingDirectory = work.path();
   options.safetyLimit = Env::kSafetyLimit;
-  const auto run = Subprocess::run(options);
+  const auto run = subprocess::run(options);
 
   SCOPED_TRACE(run.describe());
   EXPECT_EQ(run.exitStatus, 0);

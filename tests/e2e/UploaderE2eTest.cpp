@@ -24,7 +24,7 @@
 namespace com::corvanta::upload::test {
 namespace {
 
-using Env = E2eEnvironment;
+namespace Env = e2e;
 
 // Bytes that differ from one offset to the next and from one file to another, so a
 // part sent from the wrong place or the wrong file shows in what arrives.

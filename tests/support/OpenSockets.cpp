@@ -47,10 +47,10 @@ std::vector<int> socketsWith(std::uint16_t port, bool local) {
 
 }  // namespace
 
-std::vector<int> OpenSockets::connectedToPort(std::uint16_t port) {
+std::vector<int> open_sockets::connectedToPort(std::uint16_t port) {
   return socketsWith(port, false);
 }
 
-std::vector<int> OpenSockets::acceptedOnPort(std::uint16_t port) { return socketsWith(port, true); }
+std::vector<int> open_sockets::acceptedOnPort(std::uint16_t port) { return socketsWith(port, true); }
 
 }  // namespace com::corvanta::upload::test

@@ -96,7 +96,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-std::string Subprocess::Result::describe() const {
+std::string subprocess::Result::describe() const {
   std::ostringstream text;
   if (killedAtLimit) {
     text << "killed at the safety limit";
@@ -109,7 +109,7 @@ std::string Subprocess::Result::describe() const {
   return text.str();
 }
 
-Subprocess::Result Subprocess::run(const Options& options) {
+subprocess::Result subprocess::run(const Options& options) {
   Pipe out;
   Pipe err;
   SpawnSetup setup;
