@@ -21,7 +21,7 @@
 
 namespace {
 
-using com::corvanta::upload::client::CommandLinePath;
+namespace command_line_path = com::corvanta::upload::client::command_line_path;
 using com::corvanta::upload::fuzz::checkThat;
 
 // The non-empty elements between the separators, in order.

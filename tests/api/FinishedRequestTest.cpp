@@ -61,8 +61,12 @@ TEST(FinishedRequestTest, DecodesLaterUploadIdAndKeepsOtherWireTypesAsUnknown) {
 }
 
 TEST(FinishedRequestTest, InvalidUtf8FailsKeepingAnEarlierUploadId) {
-  for (const auto& [input, earlier] :
+  for (const auto& c :
        {std::pair<std::string, std::string>{"0A 02 C3 28", ""}, {"0A 01 61 0A 02 C3 28", "a"}}) {
+    // Named references rather than a structured binding: clang 14 does not let a lambda
+    // capture a structured binding.
+    const std::string& input = c.first;
+    const std::string& earlier = c.second;
     test::forEachBlockSize<FinishedRequest>(input, [&](test::Decoding<FinishedRequest>& decoding) {
       EXPECT_EQ(test::unfinishedMessage(decoding, InvalidProtocolBufferException::invalidUtf8())
                     .getUploadId(),
