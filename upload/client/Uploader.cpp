@@ -26,6 +26,7 @@
 #include "upload/client/InputStream.h"
 #include "upload/client/LocalFile.h"
 #include "upload/client/ReportingInputStream.h"
+#include "upload/client/Uri.h"
 #include "upload/client/utils/ByteSizeValue.h"
 #include "upload/client/utils/Utf8.h"
 
