@@ -8,8 +8,8 @@
 // The streams that a part's body is made of. The HTTP client reads a chain of them,
 // outermost first: the part's progress stream (ReportingInputStream.h), a length limit
 // (BoundedInputStream, here) and the file positioned at the part's start
-// (FileInputStream.h). Each layer is a FilterInputStream that changes one aspect of the
-// stream it owns.
+// (FileInputStream, in LocalFile.h). Each layer but the file is a FilterInputStream
+// that changes one aspect of the stream it owns.
 
 namespace com::corvanta::upload::client {
 
