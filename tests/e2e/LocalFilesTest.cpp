@@ -385,8 +385,11 @@ TEST_P(LocalFilesTest, SendsTheNamedFileOrFailsIt) {
     response.set_id("local-id");
     int number = 0;
     for (const Range& range : rangesOf(row, request.size())) {
-      ScriptedUploadService::addPart(response, parts.url("/" + std::to_string(++number)),
-                                     range.start, range.length);
+      // Appended rather than "/" + std::to_string(...), which GCC 12 at -O3 wrongly warns
+      // about (an overlapping copy inside std::string).
+      std::string path = "/";
+      path += std::to_string(++number);
+      ScriptedUploadService::addPart(response, parts.url(path), range.start, range.length);
     }
     return grpc::Status::OK;
   }});
