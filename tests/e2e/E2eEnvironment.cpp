@@ -56,6 +56,20 @@ std::string visible(const std::string& text) {
   return out;
 }
 
+subprocess::Result runBuild(const std::filesystem::path& executable,
+                            const std::filesystem::path& workingDirectory,
+                            const std::vector<std::string>& arguments,
+                            std::chrono::seconds safetyLimit, int standardInput) {
+  subprocess::Options options;
+  options.executable = executable;
+  options.arguments = arguments;
+  options.workingDirectory = workingDirectory;
+  options.environment = {"GRPC_VERBOSITY=DEBUG", "GRPC_TRACE=api,channel,http"};
+  options.safetyLimit = safetyLimit;
+  options.standardInput = standardInput;
+  return subprocess::run(options);
+}
+
 }  // namespace
 
 int e2e::servicePort() { return UPLOADER_E2E_PORT; }
@@ -68,8 +82,8 @@ std::string e2e::serverKey() {
   return readFile(std::filesystem::path(UPLOADER_E2E_PKI_DIR) / "server.key");
 }
 
-standin::StandInService::Settings e2e::standInSettings(
-    const std::filesystem::path& outputDir, std::int64_t partSize) {
+standin::StandInService::Settings e2e::standInSettings(const std::filesystem::path& outputDir,
+                                                       std::int64_t partSize) {
   standin::StandInService::Settings settings;
   settings.certificateChain = serverCertificate();
   settings.privateKey = serverKey();
@@ -80,21 +94,19 @@ standin::StandInService::Settings e2e::standInSettings(
 }
 
 subprocess::Result e2e::runUploader(const std::filesystem::path& workingDirectory,
-                                               const std::vector<std::string>& arguments,
-                                               std::chrono::seconds safetyLimit,
-                                               int standardInput) {
-  subprocess::Options options;
-  options.executable = UPLOADER_E2E_EXECUTABLE;
-  options.arguments = arguments;
-  options.workingDirectory = workingDirectory;
-  options.environment = {"GRPC_VERBOSITY=DEBUG", "GRPC_TRACE=api,channel,http"};
-  options.safetyLimit = safetyLimit;
-  options.standardInput = standardInput;
-  return subprocess::run(options);
+                                    const std::vector<std::string>& arguments,
+                                    std::chrono::seconds safetyLimit, int standardInput) {
+  return runBuild(UPLOADER_E2E_EXECUTABLE, workingDirectory, arguments, safetyLimit, standardInput);
+}
+
+subprocess::Result e2e::runUploaderBuild(const std::filesystem::path& executable,
+                                         const std::filesystem::path& workingDirectory,
+                                         const std::vector<std::string>& arguments) {
+  return runBuild(executable, workingDirectory, arguments, kSafetyLimit, -1);
 }
 
 ::testing::AssertionResult e2e::outputMatches(const std::string& actual,
-                                                         const std::string& expected) {
+                                              const std::string& expected) {
   const auto actualLines = linesOf(actual);
   const auto expectedLines = linesOf(expected);
   bool same = actualLines.size() == expectedLines.size() &&
@@ -111,7 +123,7 @@ subprocess::Result e2e::runUploader(const std::filesystem::path& workingDirector
 }
 
 ::testing::AssertionResult e2e::errorsMatch(const std::string& err,
-                                                       const std::vector<std::string>& facts) {
+                                            const std::vector<std::string>& facts) {
   if (facts.empty()) {
     if (err.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "standard error is not empty";

@@ -38,6 +38,12 @@ subprocess::Result runUploader(const std::filesystem::path& workingDirectory,
                                std::chrono::seconds safetyLimit = kSafetyLimit,
                                int standardInput = -1);
 
+// As runUploader, for another build of the uploader at `executable`, such as one that
+// packs a different trust bundle.
+subprocess::Result runUploaderBuild(const std::filesystem::path& executable,
+                                    const std::filesystem::path& workingDirectory,
+                                    const std::vector<std::string>& arguments);
+
 // Settings of a stand-in service on the fixed port with the build-time certificate,
 // cutting files into parts of `partSize` bytes and writing finished files to
 // `outputDir`.

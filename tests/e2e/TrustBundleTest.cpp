@@ -11,7 +11,6 @@
 
 #include "tests/e2e/E2eEnvironment.h"
 #include "tests/standin/StandInService.h"
-#include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
 
 namespace com::corvanta::upload::test {
@@ -55,12 +54,7 @@ TEST(TrustBundleTest, BundleWithUtf8CommentsAndCrlfLineEndsIsTrusted) {
   settings.log = &log;
   standin::StandInService standIn(settings);
 
-  subprocess::Options options;
-  options.executable = UPLOADER_E2E_DECORATED_EXECUTABLE;
-  options.arguments = {"a.bin"};
-  options.workingDirectory = work.path();
-  options.safetyLimit = Env::kSafetyLimit;
-  const auto run = subprocess::run(options);
+  const auto run = Env::runUploaderBuild(UPLOADER_E2E_DECORATED_EXECUTABLE, work.path(), {"a.bin"});
 
   SCOPED_TRACE(run.describe());
   EXPECT_EQ(run.exitStatus, 0);

@@ -42,10 +42,7 @@ FileState FileState::of(const std::filesystem::path& path) {
 
 FileState FileState::of(int fd) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    throw std::system_error(errno, std::generic_category(),
-                            "cannot read the state of the open file");
-  }
+  if (::fstat(fd, &info) != 0) throwErrno("cannot read the state of the open file");
   return stateOf(info);
 }
 
