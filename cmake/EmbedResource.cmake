@@ -4,6 +4,15 @@ file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" hex_length)
 math(EXPR size "${hex_length} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+# The bytes are handed on as a C string (gRPC takes the PEM roots so): a NUL byte would
+# cut them short, and a trust bundle cut before its certificates trusts nothing.
+string(FIND "${bytes}" "0x00," nul)
+if(NOT nul EQUAL -1)
+  math(EXPR offset "${nul} / 5")
+  message(FATAL_ERROR "The trust bundle ${INPUT} holds a NUL byte at offset ${offset}: the "
+                      "bundle is read as text up to its first NUL byte, so it would be cut "
+                      "short there. Remove the NUL byte.")
+endif()
 string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n  " bytes "${bytes}")
 file(WRITE "${OUTPUT}.tmp"
 "// Generated at build time from ${INPUT}; do not edit.

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -223,6 +225,43 @@ TEST_F(HttpClientTest, AnswerBeforeTheBodyEndsTheRequest) {
   auto request = patternPut(server.url("/p"), PatternInputStream::Script(length), length);
   const HttpResponse response = send(client_, request);
   EXPECT_EQ(response.statusLine(), "HTTP/1.1 413 Payload Too Large");
+  EXPECT_EQ(log_->closes, 1);
+}
+
+// A server that answers 200 as soon as the head has come and then takes nothing more:
+// the client waits for the rest to go out only for stallAfterAnswer by its clock, and
+// the 200 does not count for a body that was not sent whole.
+TEST_F(HttpClientTest, ServerThatAnsweredAndStoppedReadingFailsTheRequest) {
+  test::ManualClock clock;
+  HttpClient::Options options;
+  options.stallAfterAnswer = std::chrono::seconds(60);
+  HttpClient client(options, clock);
+  std::atomic<bool> done{false};
+  RawHttpServer server([&](RawHttpServer::Connection& connection) {
+    if (!connection.readHead()) return;
+    connection.write(kOk);
+    // A second of the client's time passes with every few milliseconds of real time,
+    // bounded in case the client never gives up.
+    for (int i = 0; i < 3000 && !done; ++i) {
+      clock.advance(std::chrono::seconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  const std::int64_t length = 64 * 1024 * 1024;
+  auto request = patternPut(server.url("/p"), PatternInputStream::Script(length), length);
+  try {
+    send(client, request);
+    ADD_FAILURE() << "a 200 counted for a body that was not sent whole";
+  } catch (const HttpException& e) {
+    const std::string message = e.what();
+    EXPECT_TRUE(message.starts_with("The server answered PUT " + server.url("/p") +
+                                    " with \"HTTP/1.1 200 OK\" after only "))
+        << message;
+    EXPECT_TRUE(message.ends_with(" of its 67108864 bytes had been sent, then took no more of "
+                                  "them for 60 seconds"))
+        << message;
+  }
+  done = true;
   EXPECT_EQ(log_->closes, 1);
 }
 

@@ -1,5 +1,6 @@
 #include "upload/client/LocalFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -142,6 +144,23 @@ TEST(FileInputStreamBlocksTest, ChunksAcrossBlocksAreTheFilesBytes) {
       ASSERT_EQ(stream.available(), kSize - at);
     }
   }
+}
+
+// Times past April 2262 no longer fit into 64 bits as nanoseconds since the epoch; the
+// state keeps seconds and nanoseconds apart, so they are read and compared exactly.
+TEST_F(FileInputStreamTest, ModificationTimesIn2400AreReadAndCompared) {
+  // 2400-01-01T00:00:00Z, plus one nanosecond.
+  constexpr std::int64_t k2400 = 13569465600;
+  const std::array<timespec, 2> times = {timespec{k2400, 1}, timespec{k2400, 1}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), times.data(), 0), 0);
+  const FileState measured = FileState::of(path_);
+  EXPECT_EQ(measured.modified.seconds, k2400);
+  EXPECT_EQ(measured.modified.nanoseconds, 1);
+  EXPECT_EQ(measured.changeTo(FileInputStream(path_).state()), std::nullopt);
+
+  const std::array<timespec, 2> later = {timespec{k2400, 2}, timespec{k2400, 2}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), later.data(), 0), 0);
+  EXPECT_EQ(measured.changeTo(FileState::of(path_)), "was modified");
 }
 
 TEST_F(FileInputStreamTest, MissingFileFailsToOpen) {

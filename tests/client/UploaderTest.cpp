@@ -1,6 +1,9 @@
 #include "upload/client/Uploader.h"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
@@ -16,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "tests/support/ManualClock.h"
@@ -101,17 +105,36 @@ TEST_F(UploaderTest, ClockStartsWhenTheBodyIsMade) {
 }
 
 TEST_F(UploaderTest, FileThatCannotBeOpenedFailsWithThePathAndTheCause) {
+  // A path that cannot be reached (through a regular file) is an input/output failure;
+  // a file that is gone since it was measured was removed.
+  const auto unreachable = path_ / "inside.bin";
   const auto missing = dir_.path() / "missing.bin";
+  std::ofstream(missing, std::ios::binary) << "soon gone";
+  const FileState measured = FileState::of(missing);
+  std::filesystem::remove(missing);
+
   try {
-    uploader_.newBody(missing, 0, 10, FileState::of(path_));
-    FAIL() << "a missing file made a body";
+    uploader_.newBody(unreachable, 0, 10, FileState::of(path_));
+    FAIL() << "an unreachable path made a body";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Failed to upload " + unreachable.string());
+    try {
+      std::rethrow_if_nested(e);
+      FAIL() << "no cause attached";
+    } catch (const std::system_error& cause) {
+      EXPECT_EQ(cause.code(), std::errc::not_a_directory);
+    }
+  }
+  try {
+    uploader_.newBody(missing, 0, 10, measured);
+    FAIL() << "a removed file made a body";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "Failed to upload " + missing.string());
     try {
       std::rethrow_if_nested(e);
       FAIL() << "no cause attached";
-    } catch (const std::system_error& cause) {
-      EXPECT_EQ(cause.code(), std::errc::no_such_file_or_directory);
+    } catch (const UnsendableFile& cause) {
+      EXPECT_EQ(std::string(cause.what()), missing.string() + " was removed");
     }
   }
 }
@@ -149,6 +172,24 @@ std::string causeText(const std::exception& e) {
   return "no cause";
 }
 
+// The inode's change time of the file at `path`.
+timespec changeTime(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) throw std::system_error(errno, std::generic_category());
+  return info.st_ctim;
+}
+
+// Returns once the clock that the file system stamps times from has passed `stamp`.
+void waitForTheNextTimestamp(const timespec& stamp) {
+  for (timespec now{};;) {
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec > stamp.tv_sec || (now.tv_sec == stamp.tv_sec && now.tv_nsec > stamp.tv_nsec)) {
+      return;
+    }
+    std::this_thread::yield();
+  }
+}
+
 TEST_F(UploaderTest, BodyOfAFileChangedSinceItWasMeasuredIsRefused) {
   const std::string path = path_.string();
   struct Case {
@@ -159,6 +200,14 @@ TEST_F(UploaderTest, BodyOfAFileChangedSinceItWasMeasuredIsRefused) {
   };
   const std::vector<Case> cases = {
       {"unchanged", [] {}, ""},
+      // What moves only the inode's change time leaves the content as it was.
+      {"permissions changed", [&] { ASSERT_EQ(::chmod(path.c_str(), 0400), 0); }, ""},
+      {"owner changed", [&] { ASSERT_EQ(::chown(path.c_str(), 1, 1), 0); }, ""},
+      {"extended attribute set",
+       [&] { ASSERT_EQ(::setxattr(path.c_str(), "user.note", "x", 1, 0), 0); }, ""},
+      {"hard link added", [&] { ASSERT_EQ(::link(path.c_str(), (path + ".link").c_str()), 0); },
+       ""},
+      {"removed", [&] { std::filesystem::remove(path_); }, "was removed"},
       {"replaced by rename",
        [&] {
          std::ofstream(path + ".new", std::ios::binary) << PatternInputStream::text(0, kFileSize);
@@ -186,9 +235,20 @@ TEST_F(UploaderTest, BodyOfAFileChangedSinceItWasMeasuredIsRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(path_);
+    std::filesystem::remove(path + ".link");
     std::ofstream(path_, std::ios::binary) << PatternInputStream::text(0, kFileSize);
     const FileState measured = FileState::of(path_);
+    const timespec changedBefore = changeTime(path_);
+    // The file system stamps times from a clock that advances in ticks: wait for the
+    // next one, so that whatever each case does moves the change time.
+    waitForTheNextTimestamp(changedBefore);
     c.change();
+    if (c.what.empty() && c.name != "unchanged") {
+      const timespec changedAfter = changeTime(path_);
+      EXPECT_TRUE(changedAfter.tv_sec != changedBefore.tv_sec ||
+                  changedAfter.tv_nsec != changedBefore.tv_nsec)
+          << "the case left the change time as it was";
+    }
     try {
       RequestBody part = uploader_.newBody(path_, 0, 1000, measured);
       EXPECT_EQ(c.what, "") << "made a body";
@@ -199,6 +259,26 @@ TEST_F(UploaderTest, BodyOfAFileChangedSinceItWasMeasuredIsRefused) {
     }
   }
   EXPECT_EQ(out_.str(), "");
+}
+
+// A file cut short while its part is read: the end of the file comes early, and the
+// read fails with what changed rather than passing for a part that reaches past the end.
+TEST_F(UploaderTest, FileThatShrinksWhileItsPartIsReadFailsWithTheChange) {
+  // Larger than the blocks in which the file is read, so the cut is met by a read.
+  constexpr std::int64_t kSize = 1024 * 1024;
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << PatternInputStream::text(0, kSize);
+  RequestBody part = uploader_.newBody(path_, 0, kSize, FileState::of(path_));
+  const auto content = part.takeContent();
+  std::vector<std::byte> buffer(4096);
+  ASSERT_EQ(content->read(buffer), 4096);
+  std::filesystem::resize_file(path_, kSize / 2);
+  try {
+    while (content->read(buffer) != -1) {
+    }
+    FAIL() << "the shortened file read to its end";
+  } catch (const UnsendableFile& e) {
+    EXPECT_EQ(std::string(e.what()), path_.string() + " changed size from 1048576 to 524288 bytes");
+  }
 }
 
 TEST_F(UploaderTest, OnlyARegularFileIsMeasuredForAnUpload) {

@@ -297,17 +297,19 @@ std::vector<Row> table() {
   // A part of 8 MiB, more than the connection buffers hold, whose server stops taking
   // the body part way through: how far the body got depends on timing.
   const auto largeBodyCut = [&](std::string name, std::string outcome,
-                                std::vector<std::string> facts, RawHttpServer::Handler server) {
-    constexpr std::int64_t kSize = 8 << 20;
+                                std::vector<std::string> facts, RawHttpServer::Handler server,
+                                std::size_t size = 8 << 20) {
+    const std::string declared = std::to_string(size);
     return Row{
         .name = std::move(name),
-        .answer = onePart(partUrl, 0, kSize),
-        .out = start + "\tPart 1/1: 8mb\n\t\t* @ *\n" + outcome + kNextFileOut,
+        .answer = onePart(partUrl, 0, size),
+        .out = start + "\tPart 1/1: " + std::to_string(size >> 20) + "mb\n\t\t* @ *\n" + outcome +
+               kNextFileOut,
         .status = 1,
         .errFacts = std::move(facts),
-        .calls = std::vector<std::string>{"upload(hostile.bin, 8388608)"} + kNextFileCalls,
-        .received = {putCut(std::to_string(kSize))},
-        .fileSize = kSize,
+        .calls = std::vector<std::string>{"upload(hostile.bin, " + declared + ")"} + kNextFileCalls,
+        .received = {putCut(declared)},
+        .fileSize = size,
         .partServer = std::move(server),
         .bodyCutAnywhere = true,
     };
@@ -489,6 +491,37 @@ std::vector<Row> table() {
                      connection.write(RawHttpServer::reply("HTTP/1.1 403 Forbidden"));
                      connection.readToEnd();
                    }),
+      // A 200 with a body of 2 MiB as soon as the head of a 64 MiB part arrives, and
+      // nothing read after it: most of the part never left, so the 200 cannot count.
+      largeBodyCut("PartServerAnswering200BeforeReadingTheBody", failed,
+                   {"with \"HTTP/1.1 200 OK\" after only", "of its 67108864 bytes had been sent"},
+                   [](RawHttpServer::Connection& connection) {
+                     if (!connection.readHead()) return;
+                     connection.write(
+                         RawHttpServer::reply("HTTP/1.1 200 OK", std::string(2 << 20, 'x')));
+                     connection.readToEnd();
+                   },
+                   64 << 20),
+      // HTTP/1.1 lets a server answer first and read the body after: then the 200 stands.
+      Row{
+          .name = "PartServerAnswering200FirstThenReadingTheBody",
+          .answer = onePart(partUrl, 0, 8 << 20),
+          .out = start + "\tPart 1/1: 8mb\n\t\t8mb @ *\nhostile.bin uploaded successfully." +
+                 kNextFileOut,
+          .status = 0,
+          .calls = std::vector<std::string>{"upload(hostile.bin, 8388608)",
+                                            "finished(hostile-id)"} +
+                   kNextFileCalls,
+          .received = {put("8388608", 8 << 20)},
+          .fileSize = 8 << 20,
+          .partServer =
+              [](RawHttpServer::Connection& connection) {
+                if (!connection.readHead()) return;
+                connection.write(kOk);
+                connection.readBody(8 << 20);
+                connection.readToEnd();
+              },
+      },
       Row{
           .name = "PartServerAnsweringWithoutAStatusLine",
           .answer = onePart(partUrl, 0, 1000),
@@ -544,6 +577,8 @@ TEST_P(HostileAnswersTest, EndsCleanlyWithTheOutcomeOfTheTable) {
   EXPECT_EQ(run.out.find(kSecret), std::string::npos);
   EXPECT_EQ(run.err.find(kSecret), std::string::npos);
 
+  // The uploader has ended, so every handler ends soon; wait for what they still read.
+  parts.awaitHandlers();
   std::vector<std::string> received{};
   for (const auto& request : parts.requests()) {
     received.push_back(summary(request, !row.bodyCutAnywhere));

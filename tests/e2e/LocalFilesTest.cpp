@@ -263,6 +263,7 @@ std::vector<Row> table() {
     };
   };
 
+  const auto remove = [file](Scene& s) { fs::remove(file(s)); };
   const auto renameOver = [file](Scene& s) {
     Env::writeFile(s.work / "data.bin.new", pattern(3000, 1));
     fs::rename(s.work / "data.bin.new", file(s));
@@ -296,6 +297,30 @@ std::vector<Row> table() {
           "was replaced"),
       changed("ReplacedByRenameAfterTheLastPart", 3, renameOver, "was replaced"),
       changed("AppendedToAfterTheLastPart", 3, append, "changed size from 3000 to 3100 bytes"),
+      changed("RemovedBetweenParts", 1, remove, "was removed"),
+      changed("RemovedAfterTheLastPart", 3, remove, "was removed"),
+
+      // A regular file whose size reads 0 while it holds text: the service lists no
+      // parts for it, and the check after the last part finds what is past its size.
+      Row{
+          .name = "ProcFileHoldingMoreThanItsSize",
+          .path = "/proc/version",
+          .prepare = [](Scene&) {},
+          .out = "Starting on /proc/version\n",
+          .status = 1,
+          .errFacts = {"Failed to upload /proc/version",
+                       "/proc/version holds more bytes than its size of 0 bytes"},
+          .calls = {"upload(version, 0)"},
+      },
+      // The control: a file of exactly its size, here none, has no parts and passes.
+      Row{
+          .name = "EmptyFile",
+          .fileSize = 0,
+          .out = data + "data.bin uploaded successfully." + kNextFileOut,
+          .status = 0,
+          .calls = std::vector<std::string>{"upload(data.bin, 0)", "finished(local-id)"} +
+                   kNextFileCalls,
+      },
 
       notRegular("FifoWithoutAWriter", "fifo", fifoFor("fifo"), "is not a regular file (a FIFO)"),
       notRegular(
@@ -349,6 +374,27 @@ std::vector<Row> table() {
           .status = 1,
           .errFacts = {"the request is not sent twice"},
           .calls = std::vector<std::string>{"upload(data.bin, 1000)"} + kNextFileCalls,
+          .arrived = {1, 2},
+      },
+      // The same with a body: it arrived whole, so sending it again would store it twice.
+      Row{
+          .name = "PartOnAConnectionClosedByTheServer",
+          .partServer =
+              [](RawHttpServer::Connection& connection) {
+                if (connection.index() == 0) {
+                  if (connection.readRequest()) connection.write(kOk);
+                  connection.readRequest();
+                  return;
+                }
+                while (connection.readRequest()) {
+                  if (!connection.write(kOk)) return;
+                }
+              },
+          .out = data + "\tPart 1/3: 1000b\n\t\t1000b @ *\n\tPart 2/3: 1000b\n\t\t1000b @ *\n" +
+                 "Failed to upload\n" + kNextFileOut,
+          .status = 1,
+          .errFacts = {"the request is not sent twice"},
+          .calls = std::vector<std::string>{"upload(data.bin, 3000)"} + kNextFileCalls,
           .arrived = {1, 2},
       },
   };

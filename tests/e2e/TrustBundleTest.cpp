@@ -1,16 +1,19 @@
 // An uploader built with a trust bundle whose bytes are not plain ASCII with LF line
 // ends: UTF-8 comment lines before the certificates and CRLF line ends, as real bundles
-// often have. It must build, and it must trust the certificates in the bundle.
+// often have. It must build, and it must trust the certificates in the bundle. The one
+// byte a bundle cannot hold is NUL: packing refuses it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "tests/e2e/E2eEnvironment.h"
 #include "tests/standin/StandInService.h"
+#include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
 
 namespace com::corvanta::upload::test {
@@ -66,6 +69,34 @@ TEST(TrustBundleTest, BundleWithUtf8CommentsAndCrlfLineEndsIsTrusted) {
   EXPECT_EQ(run.err, "");
   standIn.shutdown();
   EXPECT_EQ(Env::readFile(output.path() / "a.bin"), content);
+}
+
+// gRPC takes the bundle as a C string: a NUL byte would cut it short, and a bundle cut
+// before its certificates trusts nothing. Packing such a bundle fails and says why.
+TEST(TrustBundleTest, BundleWithANulByteIsRefusedWhenPacked) {
+  TempDir dir;
+  const auto bundle = dir.path() / "with-nul.crt";
+  const auto packed = dir.path() / "packed.cpp";
+  const std::string comment = "# certificates of the service\n";
+  e2e::writeFile(bundle, comment + std::string(1, '\0') +
+                             e2e::readFile(std::filesystem::path(UPLOADER_E2E_PKI_DIR) / "bundle.crt"));
+
+  subprocess::Options pack;
+  pack.executable = UPLOAD_CMAKE_COMMAND;
+  pack.arguments = {"-DINPUT=" + bundle.string(), "-DOUTPUT=" + packed.string(),
+                    "-DNAMESPACE=ns", "-DFUNCTION=bundle", "-P", UPLOAD_EMBED_RESOURCE_SCRIPT};
+  const auto run = subprocess::run(pack);
+
+  SCOPED_TRACE(run.describe());
+  EXPECT_NE(run.exitStatus, std::optional<int>(0));
+  // CMake wraps its messages at spaces: compare the words only.
+  std::string words;
+  std::istringstream err(run.err);
+  for (std::string word; err >> word;) words += word + " ";
+  EXPECT_NE(words.find("The trust bundle " + bundle.string() + " holds a NUL byte at offset " +
+                       std::to_string(comment.size()) + ":"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(packed));
 }
 
 }  // namespace

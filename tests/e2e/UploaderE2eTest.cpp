@@ -399,6 +399,13 @@ TEST_F(UploaderE2eTest, AbandonedFilesAndFailuresThatEndTheRun) {
        .out = "Starting on /\n",
        .errFacts = {"names no file"},
        .status = 1},
+      // It names the working directory, a directory, which no message could show.
+      {.name = "an empty argument",
+       .files = {{"a.bin", 1000}},
+       .arguments = {"", "a.bin"},
+       .out = "Starting on \n",
+       .errFacts = {"An empty argument (\"\") names no file"},
+       .status = 1},
       {.name = "the upload call fails for the second of three files",
        .files = {{"a.bin", 1000}, {"b.bin", 1000}, {"c.bin", 1000}},
        .arguments = {"a.bin", "b.bin", "c.bin"},

@@ -198,6 +198,14 @@ void RawHttpServer::serve(Connection& connection) {
     failures_.emplace_back(e.what());
   }
   connection.close();
+  const std::lock_guard lock(mutex_);
+  ++handlersReturned_;
+  handlerDone_.notify_all();
+}
+
+void RawHttpServer::awaitHandlers() const {
+  std::unique_lock lock(mutex_);
+  handlerDone_.wait(lock, [this] { return handlersReturned_ == connections_.size(); });
 }
 
 std::string RawHttpServer::url(std::string_view pathAndQuery) const {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -104,6 +105,9 @@ class RawHttpServer {
   int connectionCount() const;
   // The messages of exceptions that escaped a handler.
   std::vector<std::string> handlerFailures() const;
+  // Waits until the handler of every connection accepted so far has returned, so that
+  // what they read is recorded whole; for once the client has closed its connections.
+  void awaitHandlers() const;
 
   // A complete answer with a Content-Length: the status line, such as "HTTP/1.1 200 OK",
   // then `body`.
@@ -125,6 +129,9 @@ class RawHttpServer {
   std::vector<Request> requests_;
   std::vector<std::unique_ptr<Connection>> connections_;
   std::vector<std::string> failures_;
+  // Handlers that have returned; handlerDone_ is signalled at each.
+  std::size_t handlersReturned_ = 0;
+  mutable std::condition_variable handlerDone_;
   // Written by the accept thread only; joined after it.
   std::vector<std::thread> workers_;
   std::thread acceptor_;

@@ -42,12 +42,20 @@ struct SlistCleanup {
 // What one execution shares with libcurl's callbacks. The callbacks are C code's
 // callers: they never let an exception through, they record it here instead.
 struct Transfer {
-  Transfer(InputStream& body, std::int64_t declared, std::int64_t maxDrained)
-      : body(body), declared(declared), maxDrained(maxDrained) {}
+  Transfer(InputStream& body, std::int64_t declared, std::int64_t maxDrained, const Clock& clock,
+           std::int64_t stallLimit)
+      : body(body),
+        declared(declared),
+        maxDrained(maxDrained),
+        clock(clock),
+        stallLimit(stallLimit) {}
 
   InputStream& body;
   const std::int64_t declared;
   const std::int64_t maxDrained;
+  const Clock& clock;
+  // Nanoseconds that a server which has answered may take no body byte.
+  const std::int64_t stallLimit;
   // Bytes taken from the body so far; never more than declared.
   std::int64_t taken = 0;
   bool closed = false;
@@ -66,8 +74,16 @@ struct Transfer {
   std::size_t stagedTo = 0;
   // The last status line seen, so the final one after any interim 1xx answers.
   std::string statusLine;
+  // The final (not 1xx) status line has arrived.
+  bool answered = false;
   std::int64_t drained = 0;
   bool drainStopped = false;
+  // After the answer: the bytes written to the connection when last seen to change
+  // (-1: not seen yet), the clock reading then, and whether the server took too long
+  // to take more.
+  curl_off_t sentSeen = -1;
+  std::int64_t sentSeenAt = 0;
+  bool stalledAfterAnswer = false;
 };
 
 void closeBody(Transfer& transfer) {
@@ -148,8 +164,29 @@ std::size_t onHeader(char* buffer, std::size_t size, std::size_t items, void* da
     } catch (...) {
       return 0;
     }
+    // "HTTP/1.1 1xx" is an interim answer; any other is the final one.
+    const std::size_t space = line.find(' ');
+    t.answered = space == std::string_view::npos || line.substr(space + 1, 1) != "1";
   }
   return n;
+}
+
+int onProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) {
+  auto& t = *static_cast<Transfer*>(data);
+  // A server that has answered may still take the rest of the body, and then the
+  // answer stands; one that takes nothing more would hold the request for good.
+  if (!t.answered || sent >= t.declared) return 0;
+  const std::int64_t now = t.clock.nanoTime();
+  if (sent != t.sentSeen) {
+    t.sentSeen = sent;
+    t.sentSeenAt = now;
+    return 0;
+  }
+  if (now - t.sentSeenAt > t.stallLimit) {
+    t.stalledAfterAnswer = true;
+    return 1;
+  }
+  return 0;
 }
 
 std::size_t onResponseBody(char*, std::size_t size, std::size_t items, void* data) {
@@ -221,7 +258,7 @@ void setOption(CURL* handle, CURLoption option, T value, const char* name) {
 
 class HttpClient::Handle {
  public:
-  explicit Handle(const Options& options);
+  Handle(const Options& options, const Clock& clock);
   HttpResponse put(const Uri& url, RequestBody& body);
 
  private:
@@ -235,10 +272,15 @@ class HttpClient::Handle {
   // libcurl's detail text of the last failure; easy_ writes into it.
   std::array<char, CURL_ERROR_SIZE> error_{};
   std::int64_t maxDrained_;
+  const Clock& clock_;
+  std::int64_t stallLimit_;
 };
 
-HttpClient::Handle::Handle(const Options& options)
-    : easy_((initCurlOnce(), curl_easy_init())), maxDrained_(options.maxDrainedResponseBytes) {
+HttpClient::Handle::Handle(const Options& options, const Clock& clock)
+    : easy_((initCurlOnce(), curl_easy_init())),
+      maxDrained_(options.maxDrainedResponseBytes),
+      clock_(clock),
+      stallLimit_(std::chrono::nanoseconds(options.stallAfterAnswer).count()) {
   if (!easy_) throw HttpException("Cannot create a libcurl handle");
   CURL* h = easy_.get();
   setOption(h, CURLOPT_ERRORBUFFER, error_.data(), "CURLOPT_ERRORBUFFER");
@@ -267,6 +309,9 @@ HttpClient::Handle::Handle(const Options& options)
   setOption(h, CURLOPT_HEADERFUNCTION, &onHeader, "CURLOPT_HEADERFUNCTION");
   setOption(h, CURLOPT_WRITEFUNCTION, &onResponseBody, "CURLOPT_WRITEFUNCTION");
   setOption(h, CURLOPT_PREREQFUNCTION, &onPrerequest, "CURLOPT_PREREQFUNCTION");
+  // Called at least once a second, also while nothing moves.
+  setOption(h, CURLOPT_XFERINFOFUNCTION, &onProgress, "CURLOPT_XFERINFOFUNCTION");
+  setOption(h, CURLOPT_NOPROGRESS, 0L, "CURLOPT_NOPROGRESS");
 }
 
 std::exception_ptr HttpClient::Handle::prepare(const Uri& url, const RequestBody& body,
@@ -291,6 +336,7 @@ std::exception_ptr HttpClient::Handle::prepare(const Uri& url, const RequestBody
     setOption(h, CURLOPT_HEADERDATA, &transfer, "CURLOPT_HEADERDATA");
     setOption(h, CURLOPT_WRITEDATA, &transfer, "CURLOPT_WRITEDATA");
     setOption(h, CURLOPT_PREREQDATA, &transfer, "CURLOPT_PREREQDATA");
+    setOption(h, CURLOPT_XFERINFODATA, &transfer, "CURLOPT_XFERINFODATA");
     return nullptr;
   } catch (...) {
     return std::current_exception();
@@ -300,7 +346,7 @@ std::exception_ptr HttpClient::Handle::prepare(const Uri& url, const RequestBody
 HttpResponse HttpClient::Handle::put(const Uri& url, RequestBody& body) {
   const std::string target = "PUT " + url.displayText();
   const std::unique_ptr<InputStream> content = body.takeContent();
-  Transfer t(*content, body.contentLength(), maxDrained_);
+  Transfer t(*content, body.contentLength(), maxDrained_, clock_, stallLimit_);
 
   // The failure to report, if any, and its cause.
   std::string problem;
@@ -315,6 +361,15 @@ HttpResponse HttpClient::Handle::put(const Uri& url, RequestBody& body) {
   } else {
     error_[0] = '\0';
     const CURLcode code = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    // Bytes written to the connection; libcurl may hold taken ones it never sent.
+    curl_off_t sent = 0;
+    curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &sent);
+    // Ways the exchange may end once the answer is in: the answer stands.
+    const bool endedAfterAnswer =
+        t.answered && ((code == CURLE_WRITE_ERROR && t.drainStopped) ||
+                       (code == CURLE_ABORTED_BY_CALLBACK && t.stalledAfterAnswer));
     if (t.bodyFailure) {
       problem = (t.failedInClose ? "Failed to close the request body of "
                                  : "Failed to send the request body of ") +
@@ -323,15 +378,30 @@ HttpResponse HttpClient::Handle::put(const Uri& url, RequestBody& body) {
     } else if (t.endedEarly) {
       problem = "The request body of " + target + " ended after " + std::to_string(t.taken) +
                 " of its " + std::to_string(t.declared) + " bytes";
-    } else if (t.resendRefused) {
+    } else if (t.resendRefused || code == CURLE_SEND_FAIL_REWIND) {
+      // Either way round: refused before the second attempt, or (once body bytes were
+      // taken) stopped by a body that cannot be rewound.
       problem = "The connection of " + target +
                 " broke before an answer came; the request is not sent twice";
-    } else if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && t.drainStopped)) {
+    } else if (t.answered && status == 200 && sent != t.declared) {
+      // The server cannot have stored what never reached it, whatever it says.
+      problem = "The server answered " + target + " with \"" + statusLineOf(t.statusLine, status) +
+                "\" after only " + std::to_string(sent) + " of its " +
+                std::to_string(t.declared) + " bytes had been sent";
+      if (t.stalledAfterAnswer) {
+        problem += ", then took no more of them for " +
+                   std::to_string(stallLimit_ / 1'000'000'000) + " seconds";
+      } else if (t.drainStopped) {
+        problem += ", and its answer ran past " + std::to_string(t.maxDrained) +
+                   " bytes before the rest could be sent";
+      } else if (code != CURLE_OK) {
+        problem += "; then: " + std::string(curl_easy_strerror(code));
+        if (error_[0] != '\0') problem += std::string(" (") + error_.data() + ")";
+      }
+    } else if (code != CURLE_OK && !endedAfterAnswer) {
       problem = target + " failed: " + curl_easy_strerror(code);
       if (error_[0] != '\0') problem += std::string(" (") + error_.data() + ")";
     } else {
-      long status = 0;
-      curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
       response.emplace(static_cast<int>(status), statusLineOf(t.statusLine, status));
     }
   }
@@ -361,7 +431,10 @@ HttpResponse HttpClient::Handle::put(const Uri& url, RequestBody& body) {
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
 
-HttpClient::HttpClient(const Options& options) : handle_(std::make_unique<Handle>(options)) {}
+HttpClient::HttpClient(const Options& options) : HttpClient(options, monotonicClock()) {}
+
+HttpClient::HttpClient(const Options& options, const Clock& clock)
+    : handle_(std::make_unique<Handle>(options, clock)) {}
 
 HttpClient::~HttpClient() = default;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "upload/client/Clock.h"
 #include "upload/client/FailureReport.h"
 #include "upload/client/InputStream.h"
 #include "upload/client/Uri.h"
@@ -89,6 +90,12 @@ class HttpException : public std::runtime_error, public SuppressedFailures {
 //   left), never held in memory whole, never read twice, and closed exactly once:
 //   when it has been sent, or when the request ends any other way;
 // - a body that ends before its declared length fails the request;
+// - a status counts only once every declared byte has been taken from the body and
+//   written to the connection: a server may answer before it has read the body, and
+//   whatever it answers, it cannot have stored bytes that were never sent. A 200 that
+//   came while bytes were unsent fails the request unless the server goes on to take
+//   the rest; a server that has answered gets `stallAfterAnswer` to take more before
+//   the request fails (any other status is returned as it is, the sending stopped);
 // - a request goes out once at most: when a reused connection turns out dead after the
 //   request was sent, the request fails rather than being repeated, even with an
 //   empty body;
@@ -110,12 +117,17 @@ class HttpClient {
     // A response body longer than this is not drained: the connection is dropped
     // instead of reused.
     std::int64_t maxDrainedResponseBytes = 1024 * 1024;
+    // Once the final answer has come, the longest time the server may take no body
+    // byte while some are still unsent.
+    std::chrono::seconds stallAfterAnswer{60};
   };
 
   // A client with the default options. Throws HttpException when libcurl cannot be set
   // up. Opens no connection.
   HttpClient();
   explicit HttpClient(const Options& options);
+  // A client that measures the time a server takes with `clock`, which must outlive it.
+  HttpClient(const Options& options, const Clock& clock);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -125,8 +137,9 @@ class HttpClient {
   // an answer. Throws HttpException, with the underlying failure nested, when the URL's
   // scheme is not http or https or it has no host (nothing is read or touched then),
   // when no connection can be made, TLS fails, the body cannot be read or closed or
-  // ends before its declared length, or the exchange breaks off. The body is closed
-  // when this returns, whatever happened.
+  // ends before its declared length, the exchange breaks off, or the answer is 200 but
+  // part of the body was never sent. The body is closed when this returns, whatever
+  // happened.
   HttpResponse put(const Uri& url, RequestBody body);
 
  private:

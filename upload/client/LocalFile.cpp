@@ -10,6 +10,7 @@
 #include <limits>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace com::corvanta::upload::client {
 namespace {
@@ -20,8 +21,8 @@ FileState stateOf(const struct stat& info) {
       .inode = info.st_ino,
       .kind = static_cast<mode_t>(info.st_mode & S_IFMT),
       .size = static_cast<std::int64_t>(info.st_size),
-      .modified =
-          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+      .modified = {.seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                   .nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec)},
   };
 }
 
@@ -77,11 +78,30 @@ std::optional<std::string> FileState::changeTo(const FileState& now) const {
 
 UnsendableFile::~UnsendableFile() = default;
 
-FileInputStream::FileInputStream(const std::filesystem::path& path)
-    // O_NONBLOCK: a FIFO swapped in for the file must not hold the open up until a
-    // writer comes, which may be never. O_NOCTTY: a terminal never becomes ours.
-    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {
-  if (!fd_) throwErrno("cannot open the file for reading");
+FileInputStream::FileInputStream(const std::filesystem::path& path) { open(path, nullptr); }
+
+FileInputStream::FileInputStream(const std::filesystem::path& path, const FileState& measured,
+                                 std::string name)
+    : measured_(measured), name_(std::move(name)) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) throw UnsendableFile(name_ + " was removed");
+    throw std::filesystem::filesystem_error("Cannot read the state of the file", path,
+                                            std::error_code(errno, std::generic_category()));
+  }
+  expectMeasured(stateOf(info));
+  open(path, &name_);
+  expectMeasured(state());
+}
+
+void FileInputStream::open(const std::filesystem::path& path, const std::string* name) {
+  // O_NONBLOCK: a FIFO swapped in for the file must not hold the open up until a
+  // writer comes, which may be never. O_NOCTTY: a terminal never becomes ours.
+  fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd_) {
+    if (name && errno == ENOENT) throw UnsendableFile(*name + " was removed");
+    throwErrno("cannot open the file for reading");
+  }
   // A regular file gets ordinary reads back: the flag only had to cover the open.
   struct stat info {};
   const int flags = ::fcntl(fd_.get(), F_GETFL);
@@ -89,6 +109,11 @@ FileInputStream::FileInputStream(const std::filesystem::path& path)
       (S_ISREG(info.st_mode) && ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)) {
     throwErrno("cannot set up reading the file");
   }
+}
+
+void FileInputStream::expectMeasured(const FileState& now) const {
+  if (!measured_) return;
+  if (const auto change = measured_->changeTo(now)) throw UnsendableFile(name_ + " " + *change);
 }
 
 void FileInputStream::position(std::int64_t offset) {
@@ -132,6 +157,8 @@ std::size_t FileInputStream::readFile(std::span<std::byte> into) {
     got = ::read(fd_.get(), into.data(), want);
   } while (got < 0 && errno == EINTR);
   if (got < 0) throwErrno("cannot read the file");
+  // The end of a file that has shrunk since it was measured is not the end of its data.
+  if (got == 0) expectMeasured(state());
   return static_cast<std::size_t>(got);
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -28,15 +29,26 @@ namespace com::corvanta::upload::client {
 // milliseconds: a rewrite that keeps the size and falls into the same step as the
 // measurement cannot be told apart. A change of size or of the file itself always can.
 //
+// Only what a change of the file's content shows is measured: the inode's change time,
+// which a chmod, a chown, an extended attribute or a new hard link also moves, is not.
+//
 // A plain value: cheap to copy, safe to share between threads.
 struct FileState {
+  // A time as the file system gives it: seconds since the epoch and the nanoseconds
+  // within that second. Kept as the pair, never folded into one count of nanoseconds,
+  // which 64 bits cannot hold for dates after April 2262.
+  struct Time {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    friend auto operator<=>(const Time&, const Time&) = default;
+  };
+
   dev_t device = 0;
   ino_t inode = 0;
   // The file type bits of the mode (S_IFREG, S_IFDIR, ...).
   mode_t kind = 0;
   std::int64_t size = 0;
-  // Nanoseconds since the epoch.
-  std::int64_t modified = 0;
+  Time modified{};
 
   // The state of the file that `path` names, symbolic links followed, measured without
   // opening it. Throws std::filesystem::filesystem_error when it cannot be read.
@@ -87,13 +99,24 @@ class FileInputStream final : public InputStream {
   // ordinary reads. Throws std::system_error when the file cannot be opened.
   explicit FileInputStream(const std::filesystem::path& path);
 
+  // Opens `path` as above, which must still be the file that was `measured`,
+  // unchanged: what the path names is looked at before it is opened, so that whatever
+  // replaced the file is not even opened in all but a narrow race, and the open file
+  // is checked again. Later, a read that meets the end of the file checks it once more,
+  // so that a file that shrank while it was read fails rather than passing for a part
+  // that reaches past its end. Throws UnsendableFile, its message beginning with
+  // `name` (the path as the user gave it), when the file was removed or is no longer
+  // the file measured, and std::system_error when it cannot be opened.
+  FileInputStream(const std::filesystem::path& path, const FileState& measured, std::string name);
+
   // Sets the read position to `offset`, which may lie past the end of the file (reads
   // then report the end of data). Throws std::invalid_argument for a negative offset
   // and std::system_error when the position cannot be set or the stream is closed.
   void position(std::int64_t offset);
 
   // Return the next byte or -1 at the end of the file; throw std::system_error on a
-  // read failure or when the stream is closed.
+  // read failure or when the stream is closed, and UnsendableFile when the end came
+  // because the file measured at the open has changed since.
   int read() override;
   std::int64_t read(std::span<std::byte> into) override;
   // Moves the read position forward by up to `n` bytes, never past the end of the
@@ -110,6 +133,12 @@ class FileInputStream final : public InputStream {
   void close() override;
 
  private:
+  // Opens `path` into fd_, never waiting; `name`, when given, makes a missing file an
+  // UnsendableFile ("<name> was removed").
+  void open(const std::filesystem::path& path, const std::string* name);
+  // Throws UnsendableFile when `now` is not the file measured, unchanged; does nothing
+  // when the stream was opened without a measurement.
+  void expectMeasured(const FileState& now) const;
   // Returns fd_, or throws std::system_error(EBADF) once the stream is closed.
   int openDescriptor() const;
   // Returns the read position of the stream (the descriptor's, less what is buffered)
@@ -120,6 +149,10 @@ class FileInputStream final : public InputStream {
   // at the end of the file. Throws std::system_error on a read failure.
   std::size_t readFile(std::span<std::byte> into);
 
+  // The file as it was measured, and the path as the user gave it; set only by the
+  // measuring constructor.
+  std::optional<FileState> measured_;
+  std::string name_;
   // The open file descriptor, or -1 once closed.
   // Closed by close(), or on destruction (ignoring a failure) if close() was not called.
   FileDescriptor fd_;

@@ -54,14 +54,6 @@ std::string readTrustBundle(std::string_view bundle) {
   return pem;
 }
 
-// Throws UnsendableFile when `now` is not the file that was `measured`, unchanged.
-void expectUnchanged(const std::filesystem::path& path, const FileState& measured,
-                     const FileState& now) {
-  if (const auto change = measured.changeTo(now)) {
-    throw UnsendableFile(path.native() + " " + *change);
-  }
-}
-
 // Runs `step`, turning an input/output failure or a change of the file into the failure
 // of the file's upload: "Failed to upload <path>", with the cause nested. Every other
 // failure passes unchanged.
@@ -103,13 +95,11 @@ Uploader::Uploader(const ServiceEndpoint& endpoint)
 Uploader::Uploader(std::shared_ptr<grpc::ChannelInterface> channel,
                    std::shared_ptr<const Clock> clock, std::ostream& out, std::ostream& err,
                    const HttpClient::Options& http)
-    : service(api::UploadServiceGrpc::newBlockingStub(std::move(channel))),
-      client(http),
-      clock_(std::move(clock)),
+    : clock_(clock ? std::move(clock) : throw std::invalid_argument("no clock")),
+      service(api::UploadServiceGrpc::newBlockingStub(std::move(channel))),
+      client(http, *clock_),
       out_(out),
-      err_(err) {
-  if (!clock_) throw std::invalid_argument("no clock");
-}
+      err_(err) {}
 
 bool Uploader::upload(const std::filesystem::path& path) {
   out_ << "Starting on " << path.native() << '\n' << std::flush;
@@ -144,10 +134,17 @@ bool Uploader::upload(const std::filesystem::path& path) {
   }
 
   // Each part came from the file as measured; the upload is finished only if the file
-  // has not changed since the last one was read either, so that what the service
-  // holds is the file that the success text names.
+  // is still that file, unchanged, and holds nothing past its measured size (as files
+  // under /proc do, whose size reads 0), so that what the service holds is the file
+  // that the success text names.
   asUploadFailure(path, [&] {
-    expectUnchanged(path, measured, FileState::of(command_line_path::forSystem(path)));
+    FileInputStream file(command_line_path::forSystem(path), measured, path.native());
+    file.position(measured.size);
+    if (file.read() != -1) {
+      throw UnsendableFile(path.native() + " holds more bytes than its size of " +
+                           std::to_string(measured.size) + " bytes");
+    }
+    file.close();
   });
   service.finished(newFinished(response.getId()));
   out_ << path.native() << " uploaded successfully." << std::flush;
@@ -156,6 +153,10 @@ bool Uploader::upload(const std::filesystem::path& path) {
 
 api::UploadRequest Uploader::newUpload(const std::filesystem::path& path,
                                        FileState* measured) const {
+  // The empty path stands for the working directory, which no message could show.
+  if (path.empty()) {
+    throw UnsendableFile("An empty argument (\"\") names no file");
+  }
   const auto name = command_line_path::lastElement(path);
   if (!name) {
     throw std::invalid_argument("The path " + path.native() + " names no file");
@@ -182,12 +183,8 @@ api::FinishedRequest Uploader::newFinished(const std::string& uploadId) const {
 RequestBody Uploader::newBody(const std::filesystem::path& path, std::int64_t start,
                               std::int64_t length, const FileState& measured) const {
   return asUploadFailure(path, [&] {
-    const auto system = command_line_path::forSystem(path);
-    // Looked at before it is opened, so that what replaced the file is not even opened
-    // in all but a narrow race; the open itself never waits, and what it gave is checked.
-    expectUnchanged(path, measured, FileState::of(system));
-    auto file = std::make_unique<FileInputStream>(system);
-    expectUnchanged(path, measured, file->state());
+    auto file = std::make_unique<FileInputStream>(command_line_path::forSystem(path), measured,
+                                                  path.native());
     file->position(start);
     // The clock starts before the request goes out, so reaching the server counts into
     // the first interval and into the average rate.

@@ -87,12 +87,12 @@ class Uploader {
                       const FileState& measured) const;
 
  private:
+  // Never null. Declared first: the HTTP client borrows it.
+  std::shared_ptr<const Clock> clock_;
   // The service, through the blocking stub on the service channel.
   api::UploadServiceBlockingStub service;
   // Sends the PUT of every part of every file; keeps connections between parts.
   HttpClient client;
-  // Never null.
-  std::shared_ptr<const Clock> clock_;
   std::ostream& out_;
   std::ostream& err_;
 };
