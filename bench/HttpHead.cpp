@@ -8,6 +8,8 @@
 namespace com::corvanta::upload::bench {
 namespace {
 
+constexpr std::size_t kMaxHead = 64 * 1024;
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
@@ -60,6 +62,31 @@ std::string_view HttpHead::secondWord() const {
   if (space == std::string_view::npos) return {};
   line.remove_prefix(space + 1);
   return line.substr(0, line.find(' '));
+}
+
+std::optional<HttpHead> HeadReader::next(Connection& connection) {
+  char chunk[16 * 1024];
+  for (;;) {
+    const std::size_t end = buffer_.find("\r\n\r\n");
+    if (end != std::string::npos) {
+      HttpHead head = HttpHead::parse(std::string_view(buffer_).substr(0, end + 4));
+      buffer_.erase(0, end + 4);
+      return head;
+    }
+    if (buffer_.size() > kMaxHead) throw std::runtime_error("HTTP head too long");
+    const std::size_t n = connection.read(chunk);
+    if (n == 0) {
+      if (buffer_.empty()) return std::nullopt;
+      throw std::runtime_error("connection closed inside an HTTP head");
+    }
+    buffer_.append(chunk, n);
+  }
+}
+
+std::size_t HeadReader::takeBuffered(std::size_t max) {
+  const std::size_t n = std::min(max, buffer_.size());
+  buffer_.erase(0, n);
+  return n;
 }
 
 }  // namespace com::corvanta::upload::bench

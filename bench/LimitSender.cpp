@@ -12,20 +12,20 @@
 
 #include <signal.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "bench/Arguments.h"
-#include "bench/HeadReader.h"
-#include "bench/Loopback.h"
-#include "bench/PartPlan.h"
-#include "bench/PlainConnection.h"
-#include "bench/SourceFile.h"
-#include "bench/TlsConnection.h"
-#include "bench/TlsContext.h"
+#include "bench/Connection.h"
+#include "bench/FileParts.h"
+#include "bench/HttpHead.h"
 #include "upload/client/FileDescriptor.h"
 
 namespace {

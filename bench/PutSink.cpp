@@ -17,16 +17,14 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "bench/Arguments.h"
-#include "bench/HeadReader.h"
-#include "bench/Loopback.h"
-#include "bench/PlainConnection.h"
-#include "bench/TlsConnection.h"
-#include "bench/TlsContext.h"
+#include "bench/Connection.h"
+#include "bench/HttpHead.h"
 #include "upload/client/FileDescriptor.h"
 
 namespace {

@@ -1,13 +1,24 @@
-#include "bench/SourceFile.h"
+#include "bench/FileParts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <stdexcept>
 #include <system_error>
 
 namespace com::corvanta::upload::bench {
+
+std::vector<PartPlan::Range> PartPlan::of(std::int64_t fileSize, std::int64_t partSize) {
+  if (partSize < 1 || fileSize < 0) throw std::invalid_argument("bad file or part size");
+  std::vector<Range> ranges;
+  for (std::int64_t start = 0; start < fileSize; start += partSize) {
+    ranges.push_back({start, std::min(partSize, fileSize - start)});
+  }
+  return ranges;
+}
 
 SourceFile::SourceFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
   if (fd_.get() < 0) throw std::system_error(errno, std::generic_category(), "open " + path);
