@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "tests/standin/ServiceError.h"
 #include "tests/standin/StandInService.h"
+#include "tests/standin/UploadTable.h"
 
 namespace {
 
