@@ -1,9 +1,10 @@
 #include "tests/e2e/E2eEnvironment.h"
 
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
+
+#include "tests/support/FileContents.h"
 
 namespace com::corvanta::upload::test {
 namespace {
@@ -140,12 +141,6 @@ subprocess::Result e2e::runUploaderBuild(const std::filesystem::path& executable
   }
   if (oneReport) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "standard error holds more than one failure report";
-}
-
-std::string e2e::readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void e2e::writeFile(const std::filesystem::path& path, const std::string& bytes) {

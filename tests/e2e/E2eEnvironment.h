@@ -66,8 +66,6 @@ standin::StandInService::Settings standInSettings(const std::filesystem::path& o
 ::testing::AssertionResult errorsMatch(const std::string& err,
                                        const std::vector<std::string>& facts);
 
-// Reads a whole file; throws std::runtime_error when it cannot.
-std::string readFile(const std::filesystem::path& path);
 // Writes `bytes` to a new file at `path`, replacing any; throws std::runtime_error.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 

@@ -24,6 +24,7 @@
 
 #include "tests/e2e/E2eEnvironment.h"
 #include "tests/e2e/ScriptedUploadService.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/OpenSockets.h"
 #include "tests/support/RawHttpServer.h"
 #include "tests/support/TempDir.h"
@@ -146,7 +147,7 @@ Snapshot snapshot(const std::filesystem::path& root) {
     all[entry.path().lexically_relative(root).string()] = {
         static_cast<int>(info.st_mode & S_IFMT), static_cast<std::int64_t>(info.st_size),
         nanos(info.st_mtim), nanos(info.st_ctim),
-        S_ISREG(info.st_mode) ? Env::readFile(entry.path()) : std::string()};
+        S_ISREG(info.st_mode) ? readFile(entry.path()) : std::string()};
   }
   return all;
 }
@@ -185,7 +186,7 @@ ScriptedUploadService::Settings serviceSettings(const Row& row, const Scene& sce
   };
   if (row.certificate != ServiceCertificate::kBuiltIn) {
     const std::filesystem::path pki(UPLOADER_E2E_PKI_DIR);
-    const TestPki bundleCa(Env::readFile(pki / "ca.crt"), Env::readFile(pki / "ca.key"));
+    const TestPki bundleCa(readFile(pki / "ca.crt"), readFile(pki / "ca.key"));
     const TestPki foreignCa;
     const TestPki::Issued issued = row.certificate == ServiceCertificate::kBundleCaForLocalhost
                                        ? bundleCa.issueServer("localhost")

@@ -33,6 +33,7 @@
 
 #include "tests/e2e/E2eEnvironment.h"
 #include "tests/e2e/ScriptedUploadService.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/RawHttpServer.h"
 #include "tests/support/TempDir.h"
 
@@ -367,7 +368,7 @@ TEST_P(LocalFilesTest, SendsTheNamedFileOrFailsIt) {
     makeFile(scene.work / row.path, static_cast<std::size_t>(row.fileSize));
   }
   // The bytes of the row's file as they were before the run, when it is a regular one.
-  const std::string original = row.prepare ? "" : Env::readFile(scene.work / row.path);
+  const std::string original = row.prepare ? "" : readFile(scene.work / row.path);
 
   std::array<int, 2> pipe{-1, -1};
   const std::string piped = "bytes that nobody reads";

@@ -11,6 +11,7 @@
 
 #include "tests/e2e/E2eEnvironment.h"
 #include "tests/standin/StandInService.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TempDir.h"
 
 namespace com::corvanta::upload::test {
@@ -21,7 +22,7 @@ namespace Env = e2e;
 TEST(TrustBundleTest, BundleWithUtf8CommentsAndCrlfLineEndsIsTrusted) {
   // The fixture is what it claims to be: bytes of 0x80 and above, CRLF line ends only,
   // and a comment line before each certificate.
-  const std::string bundle = Env::readFile(UPLOADER_E2E_DECORATED_BUNDLE);
+  const std::string bundle = readFile(UPLOADER_E2E_DECORATED_BUNDLE);
   EXPECT_TRUE(std::any_of(bundle.begin(), bundle.end(),
                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
   const auto lineFeeds = std::count(bundle.begin(), bundle.end(), '\n');
@@ -65,7 +66,7 @@ TEST(TrustBundleTest, BundleWithUtf8CommentsAndCrlfLineEndsIsTrusted) {
                                  "a.bin uploaded successfully."));
   EXPECT_EQ(run.err, "");
   standIn.shutdown();
-  EXPECT_EQ(Env::readFile(output.path() / "a.bin"), content);
+  EXPECT_EQ(readFile(output.path() / "a.bin"), content);
 }
 
 }  // namespace

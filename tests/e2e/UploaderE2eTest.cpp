@@ -17,6 +17,7 @@
 #include "tests/e2e/E2eEnvironment.h"
 #include "tests/e2e/ScriptedUploadService.h"
 #include "tests/standin/StandInService.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/RawHttpServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPki.h"
@@ -265,7 +266,7 @@ TEST_F(UploaderE2eTest, FilesArriveWholeAtTheStandIn) {
     standIn.shutdown();
     EXPECT_EQ(normalisedLog(log.str(), output.path().string()), c.log);
     for (const auto& [name, content] : bytes) {
-      EXPECT_EQ(Env::readFile(output.path() / name), content) << name;
+      EXPECT_EQ(readFile(output.path() / name), content) << name;
     }
   }
 }
