@@ -8,9 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,23 +36,6 @@ std::string pattern(const std::string& name, std::size_t size) {
   return bytes;
 }
 
-// True when every line of standard error belongs to the uploader's failure reports:
-// nothing that gRPC, protobuf or libcurl might write on their own.
-::testing::AssertionResult onlyFailureReports(const std::string& err) {
-  std::istringstream lines(err);
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t indent = line.find_first_not_of(' ');
-    const std::string_view text = std::string_view(line).substr(std::min(indent, line.size()));
-    const bool reportLine = indent == 0 ? text.starts_with("Error: ")
-                                        : indent % 2 == 0 && (text.starts_with("Caused by: ") ||
-                                                              text.starts_with("Suppressed: "));
-    if (!reportLine) {
-      return ::testing::AssertionFailure() << "not a line of a failure report: " << line;
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
 // The stand-in's log with every upload id (32 hex digits) as "<id>" and the output
 // folder as "<out>", so that it can be compared whole.
 std::string normalisedLog(const std::string& log, const std::string& outputDir) {
@@ -77,16 +58,6 @@ std::string normalisedLog(const std::string& log, const std::string& outputDir) 
     }
   }
   return out;
-}
-
-void expectErr(const std::string& err, const std::vector<std::string>& facts) {
-  if (facts.empty()) {
-    EXPECT_EQ(err, "");
-    return;
-  }
-  EXPECT_TRUE(err.starts_with("Error: ")) << err;
-  EXPECT_TRUE(onlyFailureReports(err));
-  for (const auto& fact : facts) EXPECT_NE(err.find(fact), std::string::npos) << fact;
 }
 
 // The matching of standard output that every case below relies on: only the rate of a
@@ -500,7 +471,7 @@ TEST_F(UploaderE2eTest, AbandonedFilesAndFailuresThatEndTheRun) {
     SCOPED_TRACE(run.describe());
     EXPECT_EQ(run.exitStatus, c.status);
     EXPECT_TRUE(Env::outputMatches(run.out, c.out));
-    expectErr(run.err, c.errFacts);
+    EXPECT_TRUE(Env::errorsMatch(run.err, c.errFacts));
     if (service) {
       EXPECT_EQ(service->calls(), c.calls);
     }
