@@ -40,7 +40,6 @@
 namespace com::corvanta::upload::test {
 namespace {
 
-namespace Env = e2e;
 using UploadResponse = ScriptedUploadService::UploadResponse;
 namespace fs = std::filesystem;
 
@@ -176,7 +175,7 @@ std::vector<Range> rangesOf(const Row& row, std::int64_t size) {
 }
 
 void makeFile(const fs::path& path, std::size_t size) {
-  Env::writeFile(path, pattern(size));
+  e2e::writeFile(path, pattern(size));
   fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24));
 }
 
@@ -265,7 +264,7 @@ std::vector<Row> table() {
   };
 
   const auto renameOver = [file](Scene& s) {
-    Env::writeFile(s.work / "data.bin.new", pattern(3000, 1));
+    e2e::writeFile(s.work / "data.bin.new", pattern(3000, 1));
     fs::rename(s.work / "data.bin.new", file(s));
   };
   const auto append = [file](Scene& s) {
@@ -281,7 +280,7 @@ std::vector<Row> table() {
   return {
       changed("ReplacedByRename", 1, renameOver, "was replaced"),
       changed(
-          "OverwrittenInPlace", 1, [file](Scene& s) { Env::writeFile(file(s), pattern(3000, 1)); },
+          "OverwrittenInPlace", 1, [file](Scene& s) { e2e::writeFile(file(s), pattern(3000, 1)); },
           "was modified"),
       changed("AppendedTo", 1, append, "changed size from 3000 to 3100 bytes"),
       changed(
@@ -361,7 +360,7 @@ TEST_P(LocalFilesTest, SendsTheNamedFileOrFailsIt) {
   const Row& row = GetParam();
   TempDir root;
   Scene scene{root.path()};
-  Env::writeFile(scene.work / kNextFile, pattern(10));
+  e2e::writeFile(scene.work / kNextFile, pattern(10));
   if (row.prepare) {
     row.prepare(scene);
   } else {
@@ -394,15 +393,15 @@ TEST_P(LocalFilesTest, SendsTheNamedFileOrFailsIt) {
     }
     return grpc::Status::OK;
   }});
-  const auto run = Env::runUploader(scene.work, {row.path, kNextFile}, Env::kSafetyLimit, pipe[0]);
+  const auto run = e2e::runUploader(scene.work, {row.path, kNextFile}, e2e::kSafetyLimit, pipe[0]);
 
   SCOPED_TRACE(run.describe());
   EXPECT_EQ(run.exitStatus, row.status);
-  EXPECT_TRUE(Env::outputMatches(run.out, row.out));
+  EXPECT_TRUE(e2e::outputMatches(run.out, row.out));
   if (row.status != 0) {
     EXPECT_EQ(run.out.find(row.path + " uploaded successfully."), std::string::npos);
   }
-  EXPECT_TRUE(Env::errorsMatch(run.err, row.errFacts));
+  EXPECT_TRUE(e2e::errorsMatch(run.err, row.errFacts));
   EXPECT_EQ(service.calls(), row.calls);
 
   const auto received = parts.requests();

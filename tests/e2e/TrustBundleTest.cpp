@@ -17,8 +17,6 @@
 namespace com::corvanta::upload::test {
 namespace {
 
-namespace Env = e2e;
-
 TEST(TrustBundleTest, BundleWithUtf8CommentsAndCrlfLineEndsIsTrusted) {
   // The fixture is what it claims to be: bytes of 0x80 and above, CRLF line ends only,
   // and a comment line before each certificate.
@@ -49,17 +47,17 @@ TEST(TrustBundleTest, BundleWithUtf8CommentsAndCrlfLineEndsIsTrusted) {
   TempDir work;
   TempDir output;
   const std::string content = "Bytes that reach the service over a channel trusting the bundle.";
-  Env::writeFile(work.path() / "a.bin", content);
+  e2e::writeFile(work.path() / "a.bin", content);
   std::ostringstream log;
-  auto settings = Env::standInSettings(output.path(), 1 << 20);
+  auto settings = e2e::standInSettings(output.path(), 1 << 20);
   settings.log = &log;
   standin::StandInService standIn(settings);
 
-  const auto run = Env::runUploaderBuild(UPLOADER_E2E_DECORATED_EXECUTABLE, work.path(), {"a.bin"});
+  const auto run = e2e::runUploaderBuild(UPLOADER_E2E_DECORATED_EXECUTABLE, work.path(), {"a.bin"});
 
   SCOPED_TRACE(run.describe());
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_TRUE(Env::outputMatches(run.out,
+  EXPECT_TRUE(e2e::outputMatches(run.out,
                                  "Starting on a.bin\n"
                                  "\tPart 1/1: 64b\n"
                                  "\t\t64b @ *\n"

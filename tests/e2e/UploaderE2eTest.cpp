@@ -23,8 +23,6 @@
 namespace com::corvanta::upload::test {
 namespace {
 
-namespace Env = e2e;
-
 // Bytes that differ from one offset to the next and from one file to another, so a
 // part sent from the wrong place or the wrong file shows in what arrives.
 std::string pattern(const std::string& name, std::size_t size) {
@@ -84,7 +82,7 @@ TEST(E2eOutputMatchTest, OnlyTheRateOfProgressLinesIsFree) {
       {"", "", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(static_cast<bool>(Env::outputMatches(c.actual, c.expected)), c.matches)
+    EXPECT_EQ(static_cast<bool>(e2e::outputMatches(c.actual, c.expected)), c.matches)
         << ::testing::PrintToString(c.actual) << " against "
         << ::testing::PrintToString(c.expected);
   }
@@ -98,7 +96,7 @@ class UploaderE2eTest : public ::testing::Test {
     const auto path = work_.path() / relative;
     std::filesystem::create_directories(path.parent_path());
     std::string bytes = pattern(path.filename(), size);
-    Env::writeFile(path, bytes);
+    e2e::writeFile(path, bytes);
     return bytes;
   }
 
@@ -126,7 +124,7 @@ TEST_F(UploaderE2eTest, ArgumentChecksEndTheRunBeforeAnythingIsSent) {
     return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "no upload expected");
   }});
   for (const auto& c : cases) {
-    const auto run = Env::runUploader(work_.path(), c.arguments);
+    const auto run = e2e::runUploader(work_.path(), c.arguments);
     SCOPED_TRACE(::testing::PrintToString(c.arguments) + "\n" + run.describe());
     EXPECT_EQ(run.exitStatus, c.status);
     EXPECT_EQ(run.out, "");
@@ -223,15 +221,15 @@ TEST_F(UploaderE2eTest, FilesArriveWholeAtTheStandIn) {
     }
     TempDir output;
     std::ostringstream log;
-    auto settings = Env::standInSettings(output.path(), 100000);
+    auto settings = e2e::standInSettings(output.path(), 100000);
     settings.log = &log;
     standin::StandInService standIn(settings);
 
-    const auto run = Env::runUploader(work_.path(), c.arguments);
+    const auto run = e2e::runUploader(work_.path(), c.arguments);
 
     SCOPED_TRACE(run.describe());
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_TRUE(Env::outputMatches(run.out, c.out));
+    EXPECT_TRUE(e2e::outputMatches(run.out, c.out));
     EXPECT_EQ(run.err, "");
     // After the shutdown no thread of the stand-in writes any more.
     standIn.shutdown();
@@ -466,12 +464,12 @@ TEST_F(UploaderE2eTest, AbandonedFilesAndFailuresThatEndTheRun) {
       service.emplace(std::move(settings));
     }
 
-    const auto run = Env::runUploader(work_.path(), c.arguments);
+    const auto run = e2e::runUploader(work_.path(), c.arguments);
 
     SCOPED_TRACE(run.describe());
     EXPECT_EQ(run.exitStatus, c.status);
-    EXPECT_TRUE(Env::outputMatches(run.out, c.out));
-    EXPECT_TRUE(Env::errorsMatch(run.err, c.errFacts));
+    EXPECT_TRUE(e2e::outputMatches(run.out, c.out));
+    EXPECT_TRUE(e2e::errorsMatch(run.err, c.errFacts));
     if (service) {
       EXPECT_EQ(service->calls(), c.calls);
     }
