@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/FileContents.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/PatternInputStream.h"
 #include "tests/support/RawHttpServer.h"
@@ -35,13 +36,9 @@ namespace {
 
 using test::PatternInputStream;
 using test::RawHttpServer;
+using test::readFile;
 
 const std::string kOk = RawHttpServer::reply("HTTP/1.1 200 OK");
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The cause nested in `e`, or null.
 std::exception_ptr causeOf(const std::exception& e) {

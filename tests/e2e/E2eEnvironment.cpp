@@ -1,9 +1,10 @@
 #include "tests/e2e/E2eEnvironment.h"
 
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <stdexcept>
+#include <string_view>
+
+#include "tests/support/FileContents.h"
 
 namespace com::corvanta::upload::test {
 namespace {
@@ -39,6 +40,15 @@ bool lineMatches(const std::string& actual, const std::string& expected) {
                                       2, expected.size() - 2 - kProgressWildcard.size()));
   }
   return actual == expected;
+}
+
+// A line of a failure report after its first: a cause or a suppressed failure, indented
+// by two spaces per level of nesting.
+bool isReportDetail(std::string_view line) {
+  const std::size_t indent = line.find_first_not_of(' ');
+  if (indent == std::string_view::npos || indent == 0 || indent % 2 != 0) return false;
+  const std::string_view text = line.substr(indent);
+  return text.starts_with("Caused by: ") || text.starts_with("Suppressed: ");
 }
 
 // The text with tabs and line ends visible, for failure messages.
@@ -133,19 +143,19 @@ subprocess::Result e2e::runUploaderBuild(const std::filesystem::path& executable
       return ::testing::AssertionFailure() << "missing on standard error: " << fact;
     }
   }
-  bool oneReport = err.starts_with("Error: ") && err.ends_with('\n');
-  for (std::size_t at = err.find('\n'); oneReport && at + 1 < err.size();
-       at = err.find('\n', at + 1)) {
-    oneReport = err.compare(at + 1, 2, "  ") == 0;
+  if (!err.starts_with("Error: ") || !err.ends_with('\n')) {
+    return ::testing::AssertionFailure() << "standard error is not a failure report";
   }
-  if (oneReport) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "standard error holds more than one failure report";
-}
-
-std::string e2e::readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<std::string> lines = linesOf(err);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].starts_with("Error: ")) {
+      return ::testing::AssertionFailure() << "standard error holds more than one failure report";
+    }
+    if (!isReportDetail(lines[i])) {
+      return ::testing::AssertionFailure() << "not a line of a failure report: " << lines[i];
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 void e2e::writeFile(const std::filesystem::path& path, const std::string& bytes) {

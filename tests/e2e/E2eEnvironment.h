@@ -60,14 +60,14 @@ standin::StandInService::Settings standInSettings(const std::filesystem::path& o
 ::testing::AssertionResult outputMatches(const std::string& actual, const std::string& expected);
 
 // Success when standard error `err` is empty and `facts` is, or when `err` is one
-// failure report (a first line "Error: ...", then only the indented lines of its
-// causes and suppressed failures) that holds each of `facts`. On a mismatch the
-// message names what is wrong.
+// failure report that holds each of `facts`: a first line "Error: ...", then only the
+// lines of its causes and suppressed failures ("Caused by: ..." or "Suppressed: ...",
+// indented by two spaces per level), each ending in "\n". Nothing that gRPC, protobuf
+// or libcurl might write on their own passes. On a mismatch the message names what is
+// wrong.
 ::testing::AssertionResult errorsMatch(const std::string& err,
                                        const std::vector<std::string>& facts);
 
-// Reads a whole file; throws std::runtime_error when it cannot.
-std::string readFile(const std::filesystem::path& path);
 // Writes `bytes` to a new file at `path`, replacing any; throws std::runtime_error.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 

@@ -24,6 +24,7 @@
 
 #include "tests/e2e/E2eEnvironment.h"
 #include "tests/e2e/ScriptedUploadService.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/OpenSockets.h"
 #include "tests/support/RawHttpServer.h"
 #include "tests/support/TempDir.h"
@@ -32,7 +33,6 @@
 namespace com::corvanta::upload::test {
 namespace {
 
-namespace Env = e2e;
 using UploadResponse = ScriptedUploadService::UploadResponse;
 
 // Every part URL carries it; it must never reach the console.
@@ -88,7 +88,7 @@ struct Row {
   // bytes it received depends on timing and is not compared.
   bool bodyCutAnywhere = false;
   // How long the uploader may take before it counts as hung and is killed.
-  std::chrono::seconds safetyLimit = Env::kSafetyLimit;
+  std::chrono::seconds safetyLimit = e2e::kSafetyLimit;
 };
 
 // Test names show the row's name only.
@@ -146,7 +146,7 @@ Snapshot snapshot(const std::filesystem::path& root) {
     all[entry.path().lexically_relative(root).string()] = {
         static_cast<int>(info.st_mode & S_IFMT), static_cast<std::int64_t>(info.st_size),
         nanos(info.st_mtim), nanos(info.st_ctim),
-        S_ISREG(info.st_mode) ? Env::readFile(entry.path()) : std::string()};
+        S_ISREG(info.st_mode) ? readFile(entry.path()) : std::string()};
   }
   return all;
 }
@@ -161,7 +161,7 @@ std::string pattern(std::size_t size) {
 // Cuts every connection that the service has accepted, as a dying host or a broken
 // network would, while the call that does it is still being served.
 void cutServiceConnections() {
-  for (const int fd : open_sockets::acceptedOnPort(static_cast<std::uint16_t>(Env::servicePort()))) {
+  for (const int fd : open_sockets::acceptedOnPort(static_cast<std::uint16_t>(e2e::servicePort()))) {
     ::shutdown(fd, SHUT_RDWR);
   }
 }
@@ -185,7 +185,7 @@ ScriptedUploadService::Settings serviceSettings(const Row& row, const Scene& sce
   };
   if (row.certificate != ServiceCertificate::kBuiltIn) {
     const std::filesystem::path pki(UPLOADER_E2E_PKI_DIR);
-    const TestPki bundleCa(Env::readFile(pki / "ca.crt"), Env::readFile(pki / "ca.key"));
+    const TestPki bundleCa(readFile(pki / "ca.crt"), readFile(pki / "ca.key"));
     const TestPki foreignCa;
     const TestPki::Issued issued = row.certificate == ServiceCertificate::kBundleCaForLocalhost
                                        ? bundleCa.issueServer("localhost")
@@ -553,9 +553,9 @@ TEST_P(HostileAnswersTest, EndsCleanlyWithTheOutcomeOfTheTable) {
   const auto victims = root.path() / "victims";
   std::filesystem::create_directories(work);
   std::filesystem::create_directories(victims);
-  Env::writeFile(work / "hostile.bin", pattern(row.fileSize));
-  Env::writeFile(work / "after.bin", pattern(10));
-  Env::writeFile(victims / "existing.bin", "original");
+  e2e::writeFile(work / "hostile.bin", pattern(row.fileSize));
+  e2e::writeFile(work / "after.bin", pattern(10));
+  e2e::writeFile(victims / "existing.bin", "original");
   const Snapshot before = snapshot(root.path());
 
   RawHttpServer parts(row.partServer);
@@ -564,16 +564,16 @@ TEST_P(HostileAnswersTest, EndsCleanlyWithTheOutcomeOfTheTable) {
                     victims};
   const auto run = [&] {
     ScriptedUploadService service(serviceSettings(row, scene));
-    auto result = Env::runUploader(work, {"hostile.bin", "after.bin"}, row.safetyLimit);
+    auto result = e2e::runUploader(work, {"hostile.bin", "after.bin"}, row.safetyLimit);
     EXPECT_EQ(service.calls(), row.calls);
     return result;
   }();
 
   SCOPED_TRACE(run.out.size() > 100000 ? "(output too long to show)" : run.describe());
   EXPECT_EQ(run.exitStatus, row.status);
-  EXPECT_TRUE(Env::outputMatches(run.out, row.out));
+  EXPECT_TRUE(e2e::outputMatches(run.out, row.out));
   // Standard error holds the failure report and nothing else: no library writes to it.
-  EXPECT_TRUE(Env::errorsMatch(run.err, row.errFacts));
+  EXPECT_TRUE(e2e::errorsMatch(run.err, row.errFacts));
   EXPECT_EQ(run.out.find(kSecret), std::string::npos);
   EXPECT_EQ(run.err.find(kSecret), std::string::npos);
 

@@ -33,13 +33,13 @@
 
 #include "tests/e2e/E2eEnvironment.h"
 #include "tests/e2e/ScriptedUploadService.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/RawHttpServer.h"
 #include "tests/support/TempDir.h"
 
 namespace com::corvanta::upload::test {
 namespace {
 
-namespace Env = e2e;
 using UploadResponse = ScriptedUploadService::UploadResponse;
 namespace fs = std::filesystem;
 
@@ -175,7 +175,7 @@ std::vector<Range> rangesOf(const Row& row, std::int64_t size) {
 }
 
 void makeFile(const fs::path& path, std::size_t size) {
-  Env::writeFile(path, pattern(size));
+  e2e::writeFile(path, pattern(size));
   fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24));
 }
 
@@ -265,7 +265,7 @@ std::vector<Row> table() {
 
   const auto remove = [file](Scene& s) { fs::remove(file(s)); };
   const auto renameOver = [file](Scene& s) {
-    Env::writeFile(s.work / "data.bin.new", pattern(3000, 1));
+    e2e::writeFile(s.work / "data.bin.new", pattern(3000, 1));
     fs::rename(s.work / "data.bin.new", file(s));
   };
   const auto append = [file](Scene& s) {
@@ -281,7 +281,7 @@ std::vector<Row> table() {
   return {
       changed("ReplacedByRename", 1, renameOver, "was replaced"),
       changed(
-          "OverwrittenInPlace", 1, [file](Scene& s) { Env::writeFile(file(s), pattern(3000, 1)); },
+          "OverwrittenInPlace", 1, [file](Scene& s) { e2e::writeFile(file(s), pattern(3000, 1)); },
           "was modified"),
       changed("AppendedTo", 1, append, "changed size from 3000 to 3100 bytes"),
       changed(
@@ -406,14 +406,14 @@ TEST_P(LocalFilesTest, SendsTheNamedFileOrFailsIt) {
   const Row& row = GetParam();
   TempDir root;
   Scene scene{root.path()};
-  Env::writeFile(scene.work / kNextFile, pattern(10));
+  e2e::writeFile(scene.work / kNextFile, pattern(10));
   if (row.prepare) {
     row.prepare(scene);
   } else {
     makeFile(scene.work / row.path, static_cast<std::size_t>(row.fileSize));
   }
   // The bytes of the row's file as they were before the run, when it is a regular one.
-  const std::string original = row.prepare ? "" : Env::readFile(scene.work / row.path);
+  const std::string original = row.prepare ? "" : readFile(scene.work / row.path);
 
   std::array<int, 2> pipe{-1, -1};
   const std::string piped = "bytes that nobody reads";
@@ -439,15 +439,15 @@ TEST_P(LocalFilesTest, SendsTheNamedFileOrFailsIt) {
     }
     return grpc::Status::OK;
   }});
-  const auto run = Env::runUploader(scene.work, {row.path, kNextFile}, Env::kSafetyLimit, pipe[0]);
+  const auto run = e2e::runUploader(scene.work, {row.path, kNextFile}, e2e::kSafetyLimit, pipe[0]);
 
   SCOPED_TRACE(run.describe());
   EXPECT_EQ(run.exitStatus, row.status);
-  EXPECT_TRUE(Env::outputMatches(run.out, row.out));
+  EXPECT_TRUE(e2e::outputMatches(run.out, row.out));
   if (row.status != 0) {
     EXPECT_EQ(run.out.find(row.path + " uploaded successfully."), std::string::npos);
   }
-  EXPECT_TRUE(Env::errorsMatch(run.err, row.errFacts));
+  EXPECT_TRUE(e2e::errorsMatch(run.err, row.errFacts));
   EXPECT_EQ(service.calls(), row.calls);
 
   const auto received = parts.requests();

@@ -13,18 +13,17 @@
 
 #include "tests/e2e/E2eEnvironment.h"
 #include "tests/standin/StandInService.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempDir.h"
 
 namespace com::corvanta::upload::test {
 namespace {
 
-namespace Env = e2e;
-
 TEST(TrustBundleTest, BundleWithUtf8CommentsAndCrlfLineEndsIsTrusted) {
   // The fixture is what it claims to be: bytes of 0x80 and above, CRLF line ends only,
   // and a comment line before each certificate.
-  const std::string bundle = Env::readFile(UPLOADER_E2E_DECORATED_BUNDLE);
+  const std::string bundle = readFile(UPLOADER_E2E_DECORATED_BUNDLE);
   EXPECT_TRUE(std::any_of(bundle.begin(), bundle.end(),
                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
   const auto lineFeeds = std::count(bundle.begin(), bundle.end(), '\n');
@@ -51,24 +50,24 @@ TEST(TrustBundleTest, BundleWithUtf8CommentsAndCrlfLineEndsIsTrusted) {
   TempDir work;
   TempDir output;
   const std::string content = "Bytes that reach the service over a channel trusting the bundle.";
-  Env::writeFile(work.path() / "a.bin", content);
+  e2e::writeFile(work.path() / "a.bin", content);
   std::ostringstream log;
-  auto settings = Env::standInSettings(output.path(), 1 << 20);
+  auto settings = e2e::standInSettings(output.path(), 1 << 20);
   settings.log = &log;
   standin::StandInService standIn(settings);
 
-  const auto run = Env::runUploaderBuild(UPLOADER_E2E_DECORATED_EXECUTABLE, work.path(), {"a.bin"});
+  const auto run = e2e::runUploaderBuild(UPLOADER_E2E_DECORATED_EXECUTABLE, work.path(), {"a.bin"});
 
   SCOPED_TRACE(run.describe());
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_TRUE(Env::outputMatches(run.out,
+  EXPECT_TRUE(e2e::outputMatches(run.out,
                                  "Starting on a.bin\n"
                                  "\tPart 1/1: 64b\n"
                                  "\t\t64b @ *\n"
                                  "a.bin uploaded successfully."));
   EXPECT_EQ(run.err, "");
   standIn.shutdown();
-  EXPECT_EQ(Env::readFile(output.path() / "a.bin"), content);
+  EXPECT_EQ(readFile(output.path() / "a.bin"), content);
 }
 
 // gRPC takes the bundle as a C string: a NUL byte would cut it short, and a bundle cut
@@ -79,7 +78,7 @@ TEST(TrustBundleTest, BundleWithANulByteIsRefusedWhenPacked) {
   const auto packed = dir.path() / "packed.cpp";
   const std::string comment = "# certificates of the service\n";
   e2e::writeFile(bundle, comment + std::string(1, '\0') +
-                             e2e::readFile(std::filesystem::path(UPLOADER_E2E_PKI_DIR) / "bundle.crt"));
+                             readFile(std::filesystem::path(UPLOADER_E2E_PKI_DIR) / "bundle.crt"));
 
   subprocess::Options pack;
   pack.executable = UPLOAD_CMAKE_COMMAND;

@@ -8,23 +8,20 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "tests/e2e/E2eEnvironment.h"
 #include "tests/e2e/ScriptedUploadService.h"
 #include "tests/standin/StandInService.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/RawHttpServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPki.h"
 
 namespace com::corvanta::upload::test {
 namespace {
-
-namespace Env = e2e;
 
 // Bytes that differ from one offset to the next and from one file to another, so a
 // part sent from the wrong place or the wrong file shows in what arrives.
@@ -35,23 +32,6 @@ std::string pattern(const std::string& name, std::size_t size) {
     bytes[i] = static_cast<char>((i * 31 + i / 251 + salt) % 256);
   }
   return bytes;
-}
-
-// True when every line of standard error belongs to the uploader's failure reports:
-// nothing that gRPC, protobuf or libcurl might write on their own.
-::testing::AssertionResult onlyFailureReports(const std::string& err) {
-  std::istringstream lines(err);
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t indent = line.find_first_not_of(' ');
-    const std::string_view text = std::string_view(line).substr(std::min(indent, line.size()));
-    const bool reportLine = indent == 0 ? text.starts_with("Error: ")
-                                        : indent % 2 == 0 && (text.starts_with("Caused by: ") ||
-                                                              text.starts_with("Suppressed: "));
-    if (!reportLine) {
-      return ::testing::AssertionFailure() << "not a line of a failure report: " << line;
-    }
-  }
-  return ::testing::AssertionSuccess();
 }
 
 // The stand-in's log with every upload id (32 hex digits) as "<id>" and the output
@@ -78,16 +58,6 @@ std::string normalisedLog(const std::string& log, const std::string& outputDir) 
   return out;
 }
 
-void expectErr(const std::string& err, const std::vector<std::string>& facts) {
-  if (facts.empty()) {
-    EXPECT_EQ(err, "");
-    return;
-  }
-  EXPECT_TRUE(err.starts_with("Error: ")) << err;
-  EXPECT_TRUE(onlyFailureReports(err));
-  for (const auto& fact : facts) EXPECT_NE(err.find(fact), std::string::npos) << fact;
-}
-
 // The matching of standard output that every case below relies on: only the rate of a
 // progress line is free.
 TEST(E2eOutputMatchTest, OnlyTheRateOfProgressLinesIsFree) {
@@ -112,7 +82,7 @@ TEST(E2eOutputMatchTest, OnlyTheRateOfProgressLinesIsFree) {
       {"", "", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(static_cast<bool>(Env::outputMatches(c.actual, c.expected)), c.matches)
+    EXPECT_EQ(static_cast<bool>(e2e::outputMatches(c.actual, c.expected)), c.matches)
         << ::testing::PrintToString(c.actual) << " against "
         << ::testing::PrintToString(c.expected);
   }
@@ -126,7 +96,7 @@ class UploaderE2eTest : public ::testing::Test {
     const auto path = work_.path() / relative;
     std::filesystem::create_directories(path.parent_path());
     std::string bytes = pattern(path.filename(), size);
-    Env::writeFile(path, bytes);
+    e2e::writeFile(path, bytes);
     return bytes;
   }
 
@@ -154,7 +124,7 @@ TEST_F(UploaderE2eTest, ArgumentChecksEndTheRunBeforeAnythingIsSent) {
     return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, "no upload expected");
   }});
   for (const auto& c : cases) {
-    const auto run = Env::runUploader(work_.path(), c.arguments);
+    const auto run = e2e::runUploader(work_.path(), c.arguments);
     SCOPED_TRACE(::testing::PrintToString(c.arguments) + "\n" + run.describe());
     EXPECT_EQ(run.exitStatus, c.status);
     EXPECT_EQ(run.out, "");
@@ -251,21 +221,21 @@ TEST_F(UploaderE2eTest, FilesArriveWholeAtTheStandIn) {
     }
     TempDir output;
     std::ostringstream log;
-    auto settings = Env::standInSettings(output.path(), 100000);
+    auto settings = e2e::standInSettings(output.path(), 100000);
     settings.log = &log;
     standin::StandInService standIn(settings);
 
-    const auto run = Env::runUploader(work_.path(), c.arguments);
+    const auto run = e2e::runUploader(work_.path(), c.arguments);
 
     SCOPED_TRACE(run.describe());
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_TRUE(Env::outputMatches(run.out, c.out));
+    EXPECT_TRUE(e2e::outputMatches(run.out, c.out));
     EXPECT_EQ(run.err, "");
     // After the shutdown no thread of the stand-in writes any more.
     standIn.shutdown();
     EXPECT_EQ(normalisedLog(log.str(), output.path().string()), c.log);
     for (const auto& [name, content] : bytes) {
-      EXPECT_EQ(Env::readFile(output.path() / name), content) << name;
+      EXPECT_EQ(readFile(output.path() / name), content) << name;
     }
   }
 }
@@ -501,12 +471,12 @@ TEST_F(UploaderE2eTest, AbandonedFilesAndFailuresThatEndTheRun) {
       service.emplace(std::move(settings));
     }
 
-    const auto run = Env::runUploader(work_.path(), c.arguments);
+    const auto run = e2e::runUploader(work_.path(), c.arguments);
 
     SCOPED_TRACE(run.describe());
     EXPECT_EQ(run.exitStatus, c.status);
-    EXPECT_TRUE(Env::outputMatches(run.out, c.out));
-    expectErr(run.err, c.errFacts);
+    EXPECT_TRUE(e2e::outputMatches(run.out, c.out));
+    EXPECT_TRUE(e2e::errorsMatch(run.err, c.errFacts));
     if (service) {
       EXPECT_EQ(service->calls(), c.calls);
     }

@@ -8,9 +8,6 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "tests/standin/EventLog.h"
-#include "tests/standin/PartWriter.h"
-#include "tests/standin/ServiceError.h"
 #include "tests/standin/UploadTable.h"
 
 namespace com::corvanta::upload::standin {

@@ -11,8 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +21,7 @@
 
 #include "main.grpc.pb.h"
 #include "tests/standin/UploadTable.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPki.h"
 
@@ -31,6 +31,7 @@ namespace com::corvanta::upload::standin {
 namespace {
 
 namespace proto = ::com::corvanta::upload;
+using test::readFile;
 using test::TempDir;
 using test::TestPki;
 
@@ -40,13 +41,6 @@ std::string patternBytes(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
   return bytes;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The HTTP status of a PUT of body to url, sent with libcurl as a real client would.

@@ -5,22 +5,22 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "tests/standin/ServiceError.h"
 #include "tests/standin/StandInService.h"
+#include "tests/standin/UploadTable.h"
+#include "tests/support/FileContents.h"
 
 namespace {
 
 using com::corvanta::upload::standin::ServiceError;
 using com::corvanta::upload::standin::StandInService;
+using com::corvanta::upload::test::readFile;
 
 constexpr const char* kUsage =
     "usage: upload-standin --cert FILE --key FILE --out DIR [--grpc-port N] [--http-port N]\n"
@@ -50,11 +50,12 @@ std::int64_t parseNumber(const std::string& option, const std::string& text, std
   return value;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (!(in && text << in.rdbuf())) throw std::runtime_error("cannot read " + path);
-  return text.str();
+// The PEM text of the file at path. An empty file is refused here, under its name, as
+// one that cannot be read is, rather than later by the TLS layer in vaguer words.
+std::string readPem(const std::string& path) {
+  std::string text = readFile(path);
+  if (text.empty()) throw std::runtime_error("cannot read " + path);
+  return text;
 }
 
 StandInService::Settings parseArguments(int argc, char** argv) {
@@ -73,8 +74,8 @@ StandInService::Settings parseArguments(int argc, char** argv) {
     if (!values.contains(required)) throw UsageError(std::string(required) + " is missing");
   }
   StandInService::Settings settings;
-  settings.certificateChain = readFile(values["--cert"]);
-  settings.privateKey = readFile(values["--key"]);
+  settings.certificateChain = readPem(values["--cert"]);
+  settings.privateKey = readPem(values["--key"]);
   settings.outputDir = values["--out"];
   if (values.contains("--staging")) settings.stagingDir = values["--staging"];
   if (values.contains("--grpc-port")) {
