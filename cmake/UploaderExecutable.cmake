@@ -14,7 +14,6 @@ function(upload_add_uploader target)
     COMMENT "Packing the trust bundle into ${target}")
   add_executable(${target}
     ${PROJECT_SOURCE_DIR}/upload/client/main.cpp
-    ${PROJECT_SOURCE_DIR}/upload/client/ServiceEndpoint.cpp
     ${gen})
   target_compile_definitions(${target} PRIVATE
     UPLOAD_SERVICE_HOST="${U_HOST}" UPLOAD_SERVICE_PORT=${U_PORT})

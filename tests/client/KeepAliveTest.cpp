@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <grpc/grpc.h>
+#include <grpcpp/support/channel_arguments.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,7 +22,7 @@
 #include "tests/support/PatternInputStream.h"
 #include "tests/support/RawHttpServer.h"
 #include "upload/client/HttpClient.h"
-#include "upload/client/Uploader.h"
+#include "upload/client/ServiceEndpoint.h"
 
 namespace com::corvanta::upload::client {
 namespace {
@@ -134,7 +135,8 @@ std::optional<std::string> stringArgument(const grpc::ChannelArguments& argument
 }
 
 TEST(KeepAliveTest, ServiceChannelPingsAfterFifteenIdleMinutesAlsoWithoutCalls) {
-  const grpc::ChannelArguments arguments = Uploader::channelArguments("upload.example.net");
+  const ServiceEndpoint endpoint{"upload.example.net", 443, ""};
+  const grpc::ChannelArguments arguments = endpoint.channelArguments();
   EXPECT_EQ(intArgument(arguments, GRPC_ARG_KEEPALIVE_TIME_MS), 15 * 60 * 1000);
   EXPECT_EQ(intArgument(arguments, GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS), 1);
   EXPECT_EQ(stringArgument(arguments, GRPC_ARG_DEFAULT_AUTHORITY), "upload.example.net");

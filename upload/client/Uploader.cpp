@@ -1,23 +1,14 @@
 #include "upload/client/Uploader.h"
 
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-
 #include <chrono>
 #include <exception>
 #include <iostream>
-#include <iterator>
 #include <new>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
 
-#include <grpcpp/create_channel.h>
-#include <grpcpp/security/credentials.h>
-#include <grpcpp/support/channel_arguments.h>
 
 #include "upload/api/UploadServiceGrpc.h"
 #include "upload/client/Clock.h"
@@ -33,27 +24,6 @@
 namespace com::corvanta::upload::client {
 namespace {
 
-// The packaged trust bundle, read to its end as a stream. It must hold at least one
-// valid certificate: a channel that trusts nothing could never reach the service.
-std::string readTrustBundle(std::string_view bundle) {
-  std::istringstream stream{std::string(bundle)};
-  std::string pem{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(
-      BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
-  if (!bio) throw std::bad_alloc();
-  int certificates = 0;
-  while (std::unique_ptr<X509, decltype(&X509_free)>(
-      PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free)) {
-    ++certificates;
-  }
-  ERR_clear_error();
-  if (certificates == 0) {
-    throw std::runtime_error("The packaged trust bundle holds no valid certificate");
-  }
-  return pem;
-}
-
 // Runs `step`, turning an input/output failure or a change of the file into the failure
 // of the file's upload: "Failed to upload <path>", with the cause nested. Every other
 // failure passes unchanged.
@@ -68,29 +38,10 @@ auto asUploadFailure(const std::filesystem::path& path, Step step) {
   }
 }
 
-std::shared_ptr<grpc::ChannelInterface> newChannel(const ServiceEndpoint& endpoint) {
-  grpc::SslCredentialsOptions tls;
-  tls.pem_root_certs = readTrustBundle(endpoint.trustBundle);
-  return grpc::CreateCustomChannel(endpoint.target(), grpc::SslCredentials(tls),
-                                   Uploader::channelArguments(endpoint.host));
-}
-
 }  // namespace
 
-grpc::ChannelArguments Uploader::channelArguments(const std::string& host) {
-  grpc::ChannelArguments arguments;
-  // Pings also while no call is in progress: a service host that died between two
-  // files is noticed instead of being waited on forever.
-  arguments.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
-  arguments.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, kKeepAliveMillis);
-  // The host name alone, without the port: it is the authority of every call and the
-  // name that the service's certificate must carry.
-  arguments.SetString(GRPC_ARG_DEFAULT_AUTHORITY, host);
-  return arguments;
-}
-
 Uploader::Uploader(const ServiceEndpoint& endpoint)
-    : Uploader(newChannel(endpoint), std::make_shared<MonotonicClock>(), std::cout, std::cerr) {}
+    : Uploader(endpoint.newChannel(), std::make_shared<MonotonicClock>(), std::cout, std::cerr) {}
 
 Uploader::Uploader(std::shared_ptr<grpc::ChannelInterface> channel,
                    std::shared_ptr<const Clock> clock, std::ostream& out, std::ostream& err,

@@ -7,7 +7,6 @@
 #include <string>
 
 #include <grpcpp/impl/channel_interface.h>
-#include <grpcpp/support/channel_arguments.h>
 
 #include "upload/api/FinishedRequest.h"
 #include "upload/api/UploadRequest.h"
@@ -30,9 +29,6 @@ class Uploader {
  public:
   // Seconds between two progress lines of a part.
   static constexpr std::int64_t kProgressIntervalSeconds = 30;
-  // Time without activity after which the service connection is pinged, also while
-  // no call is in progress.
-  static constexpr int kKeepAliveMillis = 15 * 60 * 1000;
 
   // An uploader for the service at `endpoint`, trusting exactly the certificates of its
   // bundle, writing to standard output and standard error. Opens no connection. Throws
@@ -54,11 +50,6 @@ class Uploader {
   // made, the file has changed since it was measured (at a part's open, or after the
   // last part: then the service is not told that the upload has finished).
   bool upload(const std::filesystem::path& path);
-
-  // Returns the settings of the service channel for the service at `host`, apart from
-  // its TLS credentials: keep-alive pings after kKeepAliveMillis without activity, also
-  // while no call is in progress, and `host` as the authority of every call.
-  static grpc::ChannelArguments channelArguments(const std::string& host);
 
   // The request that opens the upload of the file at `path`: its last path element,
   // with what is not valid UTF-8 replaced (utils::toValidUtf8), and its size in bytes
