@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "upload/client/InputStream.h"
 
@@ -91,6 +92,32 @@ void closeBody(Transfer& transfer) {
   // Marked first: a close that fails is not tried again.
   transfer.closed = true;
   transfer.body.close();
+}
+
+// Closes the body unless it was closed before; returns the failure of the close, if any.
+std::exception_ptr closeKeepingFailure(Transfer& transfer) {
+  try {
+    closeBody(transfer);
+    return nullptr;
+  } catch (...) {
+    return std::current_exception();
+  }
+}
+
+// Closes the body, then throws the HttpException of `problem` with `cause` nested, if
+// there is one, and a failure of the close attached as suppressed.
+[[noreturn]] void fail(Transfer& transfer, const std::string& problem,
+                       std::exception_ptr cause = nullptr) {
+  HttpException failure(problem);
+  if (auto closeFailure = closeKeepingFailure(transfer)) {
+    failure.addSuppressed(std::move(closeFailure));
+  }
+  if (!cause) throw failure;
+  try {
+    std::rethrow_exception(cause);
+  } catch (...) {
+    std::throw_with_nested(failure);
+  }
 }
 
 std::size_t onRead(char* buffer, std::size_t size, std::size_t items, void* data) {
@@ -265,6 +292,8 @@ class HttpClient::Handle {
   // Points the handle at the request and the transfer. Returns the failure when libcurl
   // refuses a setting, null otherwise.
   std::exception_ptr prepare(const Uri& url, const RequestBody& body, Transfer& transfer);
+  // libcurl's text for `code`, with the detail of the last failure where it gave one.
+  std::string describe(CURLcode code) const;
 
   std::unique_ptr<CURL, EasyCleanup> easy_;
   // The header lines of the request in progress; easy_ points at them.
@@ -348,85 +377,68 @@ HttpResponse HttpClient::Handle::put(const Uri& url, RequestBody& body) {
   const std::unique_ptr<InputStream> content = body.takeContent();
   Transfer t(*content, body.contentLength(), maxDrained_, clock_, stallLimit_);
 
-  // The failure to report, if any, and its cause.
-  std::string problem;
-  std::exception_ptr cause;
-  std::optional<HttpResponse> response;
-  CURL* h = easy_.get();
-  if (auto reason = unusable(url)) {
-    problem = *reason;
-  } else if (auto refused = prepare(url, body, t)) {
-    problem = "Cannot set up " + target;
-    cause = refused;
-  } else {
-    error_[0] = '\0';
-    const CURLcode code = curl_easy_perform(h);
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    // Bytes written to the connection; libcurl may hold taken ones it never sent.
-    curl_off_t sent = 0;
-    curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &sent);
-    // Ways the exchange may end once the answer is in: the answer stands.
-    const bool endedAfterAnswer =
-        t.answered && ((code == CURLE_WRITE_ERROR && t.drainStopped) ||
-                       (code == CURLE_ABORTED_BY_CALLBACK && t.stalledAfterAnswer));
-    if (t.bodyFailure) {
-      problem = (t.failedInClose ? "Failed to close the request body of "
-                                 : "Failed to send the request body of ") +
-                target;
-      cause = t.bodyFailure;
-    } else if (t.endedEarly) {
-      problem = "The request body of " + target + " ended after " + std::to_string(t.taken) +
-                " of its " + std::to_string(t.declared) + " bytes";
-    } else if (t.resendRefused || code == CURLE_SEND_FAIL_REWIND) {
-      // Either way round: refused before the second attempt, or (once body bytes were
-      // taken) stopped by a body that cannot be rewound.
-      problem = "The connection of " + target +
-                " broke before an answer came; the request is not sent twice";
-    } else if (t.answered && status == 200 && sent != t.declared) {
-      // The server cannot have stored what never reached it, whatever it says.
-      problem = "The server answered " + target + " with \"" + statusLineOf(t.statusLine, status) +
-                "\" after only " + std::to_string(sent) + " of its " +
-                std::to_string(t.declared) + " bytes had been sent";
-      if (t.stalledAfterAnswer) {
-        problem += ", then took no more of them for " +
-                   std::to_string(stallLimit_ / 1'000'000'000) + " seconds";
-      } else if (t.drainStopped) {
-        problem += ", and its answer ran past " + std::to_string(t.maxDrained) +
-                   " bytes before the rest could be sent";
-      } else if (code != CURLE_OK) {
-        problem += "; then: " + std::string(curl_easy_strerror(code));
-        if (error_[0] != '\0') problem += std::string(" (") + error_.data() + ")";
-      }
-    } else if (code != CURLE_OK && !endedAfterAnswer) {
-      problem = target + " failed: " + curl_easy_strerror(code);
-      if (error_[0] != '\0') problem += std::string(" (") + error_.data() + ")";
-    } else {
-      response.emplace(static_cast<int>(status), statusLineOf(t.statusLine, status));
+  if (auto reason = unusable(url)) fail(t, *reason);
+  if (auto refused = prepare(url, body, t)) fail(t, "Cannot set up " + target, refused);
+
+  error_[0] = '\0';
+  const CURLcode code = curl_easy_perform(easy_.get());
+  long status = 0;
+  curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+  // Bytes written to the connection; libcurl may hold taken ones it never sent.
+  curl_off_t sent = 0;
+  curl_easy_getinfo(easy_.get(), CURLINFO_SIZE_UPLOAD_T, &sent);
+
+  if (t.bodyFailure) {
+    fail(t,
+         (t.failedInClose ? "Failed to close the request body of "
+                          : "Failed to send the request body of ") +
+             target,
+         t.bodyFailure);
+  }
+  if (t.endedEarly) {
+    fail(t, "The request body of " + target + " ended after " + std::to_string(t.taken) +
+                " of its " + std::to_string(t.declared) + " bytes");
+  }
+  // Either way round: refused before the second attempt, or (once body bytes were
+  // taken) stopped by a body that cannot be rewound.
+  if (t.resendRefused || code == CURLE_SEND_FAIL_REWIND) {
+    fail(t, "The connection of " + target +
+                " broke before an answer came; the request is not sent twice");
+  }
+  if (t.answered && status == 200 && sent != t.declared) {
+    // The server cannot have stored what never reached it, whatever it says.
+    std::string problem = "The server answered " + target + " with \"" +
+                          statusLineOf(t.statusLine, status) + "\" after only " +
+                          std::to_string(sent) + " of its " + std::to_string(t.declared) +
+                          " bytes had been sent";
+    if (t.stalledAfterAnswer) {
+      problem += ", then took no more of them for " +
+                 std::to_string(stallLimit_ / 1'000'000'000) + " seconds";
+    } else if (t.drainStopped) {
+      problem += ", and its answer ran past " + std::to_string(t.maxDrained) +
+                 " bytes before the rest could be sent";
+    } else if (code != CURLE_OK) {
+      problem += "; then: " + describe(code);
     }
+    fail(t, problem);
   }
+  // Ways the exchange may end once the answer is in: the answer stands.
+  const bool endedAfterAnswer =
+      t.answered && ((code == CURLE_WRITE_ERROR && t.drainStopped) ||
+                     (code == CURLE_ABORTED_BY_CALLBACK && t.stalledAfterAnswer));
+  if (code != CURLE_OK && !endedAfterAnswer) fail(t, target + " failed: " + describe(code));
 
-  // Whatever happened, the body is closed before the request ends.
-  std::exception_ptr closeFailure;
-  try {
-    closeBody(t);
-  } catch (...) {
-    closeFailure = std::current_exception();
+  HttpResponse response(static_cast<int>(status), statusLineOf(t.statusLine, status));
+  if (const auto closeFailure = closeKeepingFailure(t)) {
+    fail(t, "Failed to close the request body of " + target, closeFailure);
   }
-  if (problem.empty() && closeFailure) {
-    problem = "Failed to close the request body of " + target;
-    std::swap(cause, closeFailure);
-  }
-  if (problem.empty()) return *response;
+  return response;
+}
 
-  HttpException failure(problem);
-  if (closeFailure) failure.addSuppressed(closeFailure);
-  if (!cause) throw failure;
-  try {
-    std::rethrow_exception(cause);
-  } catch (...) {
-    std::throw_with_nested(failure);
-  }
+std::string HttpClient::Handle::describe(CURLcode code) const {
+  std::string text = curl_easy_strerror(code);
+  if (error_[0] != '\0') text += std::string(" (") + error_.data() + ")";
+  return text;
 }
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
