@@ -48,7 +48,8 @@ class Uploader {
   // cannot be read, the path is the root or names no regular file, a service call fails
   // (StatusRuntimeException), a part's URL is no valid URI, a part's body cannot be
   // made, the file has changed since it was measured (at a part's open, or after the
-  // last part: then the service is not told that the upload has finished).
+  // last part), or it holds more bytes than its measured size; after the last part the
+  // service is then not told that the upload has finished.
   bool upload(const std::filesystem::path& path);
 
   // The request that opens the upload of the file at `path`: its last path element,
@@ -71,9 +72,10 @@ class Uploader {
   // body is read, progress lines are printed, and one more when it is closed. Throws
   // std::runtime_error("Failed to upload <path>") with the cause nested when the file
   // cannot be opened or positioned (an input/output failure) or is no longer the file
-  // measured (UnsendableFile: "<path> was replaced", "<path> changed size from A to B
-  // bytes", "<path> was modified"), and std::invalid_argument for a negative start or
-  // ("limit must be non-negative") a negative length.
+  // measured (UnsendableFile: "<path> was removed", "<path> was replaced", "<path>
+  // changed size from A to B bytes", "<path> was modified"); the body's reads fail the
+  // same way when the file turns out to have shrunk. Throws std::invalid_argument for a
+  // negative start or ("limit must be non-negative") a negative length.
   RequestBody newBody(const std::filesystem::path& path, std::int64_t start, std::int64_t length,
                       const FileState& measured) const;
 
