@@ -160,6 +160,7 @@ std::string readString(CodedInputStream& input) {
   const int size = checkedSize(readVarint32(input));
   std::string value;
   if (!input.ReadString(&value, size)) throw InvalidProtocolBufferException::truncatedMessage();
+  // Refused, not repaired: file names, which need not be UTF-8, get utils::toValidUtf8 instead.
   if (!google::protobuf::internal::IsStructurallyValidUTF8(value.data(), size)) {
     throw InvalidProtocolBufferException::invalidUtf8();
   }
@@ -389,6 +390,7 @@ std::int32_t hashText(std::string_view utf8) {
 }
 
 std::int32_t hashInt64(std::int64_t value) {
+  // Folded as ByteSizeValue::hashCode is; kept here, as upload/api includes no client code.
   const auto bits = static_cast<std::uint64_t>(value);
   return toSigned(static_cast<std::uint32_t>(bits ^ (bits >> 32)));
 }
