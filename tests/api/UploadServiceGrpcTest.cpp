@@ -27,8 +27,7 @@ void expectUnaryMethod(const Descriptor& method, const std::string& name) {
   EXPECT_EQ(method.fullMethodName(), "com.corvanta.upload.UploadService/" + name);
   EXPECT_EQ(method.type(), grpc::internal::RpcMethod::NORMAL_RPC);
   EXPECT_EQ(method.rpcMethod().method_type(), grpc::internal::RpcMethod::NORMAL_RPC);
-  EXPECT_STREQ(method.rpcMethod().name(),
-               ("/com.corvanta.upload.UploadService/" + name).c_str());
+  EXPECT_STREQ(method.rpcMethod().name(), ("/com.corvanta.upload.UploadService/" + name).c_str());
 }
 
 TEST(UploadServiceGrpcTest, DescriptorsDescribeTheTwoUnaryMethods) {
