@@ -101,7 +101,7 @@ void checkUnmarshalling(std::string_view input, const T& decoded, bool whole) {
   } catch (const api::StatusRuntimeException& e) {
     checkThat(!whole && !input.empty(), "the marshaller accepts what the parser accepts",
               encodeChecked(decoded), e.what());
-    checkThat(e.getCode() == grpc::StatusCode::INTERNAL,
+    checkThat(e.code() == grpc::StatusCode::INTERNAL,
               "a refused answer fails the call as INTERNAL", "INTERNAL", e.what());
     const T* unfinished = nullptr;
     try {

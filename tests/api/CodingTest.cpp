@@ -167,9 +167,10 @@ TEST(CodingTest, TextHashRunsOverUtf16CodeUnits) {
       {"\xF0\x9F\x98\x80", 0xD83D * 31 + 0xDE00},  // U+1F600, a surrogate pair
       {"\xC3\x28", 0xFFFD * 31 + 0x28},            // a broken sequence counts as U+FFFD
   };
+  // The field's step adds the value's own hash to what the number gives.
   for (const auto& c : cases) {
     SCOPED_TRACE(test::toHex(c.text));
-    EXPECT_EQ(hashText(c.text), c.hash);
+    EXPECT_EQ(hashField(7, 1, c.text), hashStep(7, 1, c.hash));
   }
 }
 
@@ -179,7 +180,9 @@ TEST(CodingTest, LongHashFoldsTheHalves) {
     std::int32_t hash;
   } cases[] = {
       {0, 0}, {5, 5}, {-1, 0}, {std::int64_t{1} << 32, 1}, {(std::int64_t{1} << 32) | 5, 4}};
-  for (const auto& c : cases) EXPECT_EQ(hashInt64(c.value), c.hash) << c.value;
+  for (const auto& c : cases) {
+    EXPECT_EQ(hashField(7, 1, c.value), hashStep(7, 1, c.hash)) << c.value;
+  }
 }
 
 }  // namespace

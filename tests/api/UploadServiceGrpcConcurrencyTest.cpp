@@ -27,8 +27,8 @@ TEST(UploadServiceGrpcConcurrencyTest, ConcurrentFirstCallsGetOneDescriptorPerMe
       if (i % 2 == 0) uploads[i] = &UploadServiceGrpc::getUploadMethod();
       finisheds[i] = &UploadServiceGrpc::getFinishedMethod();
       if (i % 2 != 0) uploads[i] = &UploadServiceGrpc::getUploadMethod();
-      names[i] = UploadServiceGrpc::getUploadMethod().getFullMethodName() + " " +
-                 UploadServiceGrpc::getFinishedMethod().getFullMethodName();
+      names[i] = UploadServiceGrpc::getUploadMethod().fullMethodName() + " " +
+                 UploadServiceGrpc::getFinishedMethod().fullMethodName();
     });
   }
   for (std::thread& thread : threads) thread.join();

@@ -24,17 +24,27 @@ std::string bytes(std::initializer_list<unsigned char> values) {
 template <typename Descriptor>
 void expectUnaryMethod(const Descriptor& method, const std::string& name) {
   SCOPED_TRACE(name);
-  EXPECT_EQ(method.getFullMethodName(), "com.corvanta.upload.UploadService/" + name);
-  EXPECT_EQ(method.getType(), grpc::internal::RpcMethod::NORMAL_RPC);
-  EXPECT_EQ(method.getRpcMethod().method_type(), grpc::internal::RpcMethod::NORMAL_RPC);
-  EXPECT_STREQ(method.getRpcMethod().name(),
-               ("/com.corvanta.upload.UploadService/" + name).c_str());
+  EXPECT_EQ(method.fullMethodName(), "com.corvanta.upload.UploadService/" + name);
+  EXPECT_EQ(method.type(), grpc::internal::RpcMethod::NORMAL_RPC);
+  EXPECT_EQ(method.rpcMethod().method_type(), grpc::internal::RpcMethod::NORMAL_RPC);
+  EXPECT_STREQ(method.rpcMethod().name(), ("/com.corvanta.upload.UploadService/" + name).c_str());
 }
 
 TEST(UploadServiceGrpcTest, DescriptorsDescribeTheTwoUnaryMethods) {
   EXPECT_EQ(UploadServiceGrpc::SERVICE_NAME, "com.corvanta.upload.UploadService");
   expectUnaryMethod(UploadServiceGrpc::getUploadMethod(), "upload");
   expectUnaryMethod(UploadServiceGrpc::getFinishedMethod(), "finished");
+}
+
+TEST(UploadServiceGrpcTest, StatusFailureReadsCodeNameAndDescription) {
+  EXPECT_STREQ(StatusRuntimeException(grpc::StatusCode::NOT_FOUND, "no such upload").what(),
+               "NOT_FOUND: no such upload");
+  EXPECT_STREQ(StatusRuntimeException(grpc::StatusCode::UNAUTHENTICATED, "").what(),
+               "UNAUTHENTICATED");
+  const StatusRuntimeException unknown(static_cast<grpc::StatusCode>(42), "odd");
+  EXPECT_STREQ(unknown.what(), "UNKNOWN(42): odd");
+  EXPECT_EQ(unknown.code(), static_cast<grpc::StatusCode>(42));
+  EXPECT_EQ(unknown.description(), "odd");
 }
 
 TEST(UploadServiceGrpcTest, NewBlockingStubRefusesAMissingChannel) {
@@ -131,8 +141,8 @@ TEST_F(UploadServiceStubTest, AStatusOtherThanOkFailsTheCallWithThatStatus) {
         call();
         ADD_FAILURE() << "the call returned";
       } catch (const StatusRuntimeException& e) {
-        EXPECT_EQ(e.getCode(), c.code);
-        EXPECT_EQ(e.getDescription(), c.description);
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_EQ(e.description(), c.description);
         EXPECT_EQ(std::string(e.what()), c.what);
       }
     }
@@ -171,7 +181,7 @@ TEST_F(UploadServiceStubTest, AMalformedAnswerFailsAsInternalWithTheDecodingErro
       stub_.upload(UploadRequest::newBuilder().setFileName("f").build());
       ADD_FAILURE() << "the call returned";
     } catch (const StatusRuntimeException& e) {
-      EXPECT_EQ(e.getCode(), grpc::StatusCode::INTERNAL);
+      EXPECT_EQ(e.code(), grpc::StatusCode::INTERNAL);
       EXPECT_EQ(std::string(e.what()), "INTERNAL: Invalid protobuf byte sequence");
       EXPECT_EQ(unfinishedCause<UploadResponse>(e).getId(), c.decodedId);
     }
@@ -183,7 +193,7 @@ TEST_F(UploadServiceStubTest, AMalformedAnswerFailsAsInternalWithTheDecodingErro
     stub_.finished(FinishedRequest::newBuilder().setUploadId("u").build());
     ADD_FAILURE() << "the call returned";
   } catch (const StatusRuntimeException& e) {
-    EXPECT_EQ(e.getCode(), grpc::StatusCode::INTERNAL);
+    EXPECT_EQ(e.code(), grpc::StatusCode::INTERNAL);
     EXPECT_EQ(unfinishedCause<FinishedResponse>(e), FinishedResponse::getDefaultInstance());
   }
 }
@@ -196,7 +206,7 @@ TEST_F(UploadServiceStubTest, AServerThatIsNotTrustedMakesTheCallUnavailable) {
     stub.upload(UploadRequest::newBuilder().setFileName("f").build());
     ADD_FAILURE() << "the call returned";
   } catch (const StatusRuntimeException& e) {
-    EXPECT_EQ(e.getCode(), grpc::StatusCode::UNAVAILABLE);
+    EXPECT_EQ(e.code(), grpc::StatusCode::UNAVAILABLE);
     EXPECT_EQ(std::string(e.what()).rfind("UNAVAILABLE: ", 0), 0u) << e.what();
   }
   EXPECT_TRUE(server_.calls().empty());

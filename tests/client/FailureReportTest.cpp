@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -66,7 +67,7 @@ TEST(FailureReportTest, ReportsKindMessageSuppressedFailuresAndCauses) {
            }
          }));
          try {
-           throw std::domain_error("read failed");
+           throw std::system_error(EIO, std::generic_category(), "read failed");
          } catch (...) {
            std::throw_with_nested(failure);
          }
@@ -75,7 +76,7 @@ TEST(FailureReportTest, ReportsKindMessageSuppressedFailuresAndCauses) {
        "  Suppressed: std::runtime_error: close failed\n"
        "  Suppressed: std::length_error: second\n"
        "    Caused by: std::out_of_range: inner\n"
-       "  Caused by: std::domain_error: read failed\n"},
+       "  Caused by: std::system_error: read failed: Input/output error\n"},
       {"a type of no known kind", [] { throw OwnFailure(); },
        "Error: std::exception: not one of the known kinds\n"},
       {"not an exception", [] { throw 42; }, "Error: unknown failure\n"},

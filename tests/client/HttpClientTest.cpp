@@ -4,22 +4,23 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <grpcpp/create_channel.h>
-#include <grpcpp/security/credentials.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/FileContents.h"
@@ -28,8 +29,8 @@
 #include "tests/support/RawHttpServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPki.h"
+#include "upload/client/InputStream.h"
 #include "upload/client/LocalFile.h"
-#include "upload/client/Uploader.h"
 
 namespace com::corvanta::upload::client {
 namespace {
@@ -49,6 +50,35 @@ std::exception_ptr causeOf(const std::exception& e) {
   }
   return nullptr;
 }
+
+// Passes a body on unchanged and notes, at each close, how many bytes the client took.
+class CloseRecordingStream final : public FilterInputStream {
+ public:
+  CloseRecordingStream(std::unique_ptr<InputStream> in,
+                       std::shared_ptr<std::vector<std::int64_t>> log)
+      : FilterInputStream(std::move(in)), log_(std::move(log)) {}
+
+  int read() override {
+    const int result = FilterInputStream::read();
+    if (result != -1) ++taken_;
+    return result;
+  }
+
+  std::int64_t read(std::span<std::byte> into) override {
+    const std::int64_t got = FilterInputStream::read(into);
+    if (got > 0) taken_ += got;
+    return got;
+  }
+
+  void close() override {
+    log_->push_back(taken_);
+    FilterInputStream::close();
+  }
+
+ private:
+  const std::shared_ptr<std::vector<std::int64_t>> log_;
+  std::int64_t taken_ = 0;
+};
 
 class HttpClientTest : public ::testing::Test {
  protected:
@@ -72,9 +102,14 @@ class HttpClientTest : public ::testing::Test {
     return client.put(put.url, std::move(put.body));
   }
 
-  // The body of the part of `length` bytes at `start` of the test file.
+  // The body of the part of `length` bytes at `start` of the test file: the file
+  // positioned at the start behind a length limit. Its closes end up in fileCloses_.
   RequestBody fileBody(std::int64_t start, std::int64_t length) {
-    return uploader_.newBody(path_, start, length, FileState::of(path_));
+    auto file = std::make_unique<FileInputStream>(path_);
+    file->position(start);
+    auto part = std::make_unique<BoundedInputStream>(std::move(file), length);
+    return RequestBody(std::make_unique<CloseRecordingStream>(std::move(part), fileCloses_),
+                       length);
   }
 
   // What an HttpException carried.
@@ -97,12 +132,9 @@ class HttpClientTest : public ::testing::Test {
   static constexpr std::int64_t kFileSize = 100000;
   test::TempDir dir_;
   std::filesystem::path path_ = dir_.path() / "data.bin";
-  std::shared_ptr<test::ManualClock> clock_ = std::make_shared<test::ManualClock>();
-  std::ostringstream out_;
-  std::ostringstream err_;
-  // Making a body calls no service: a channel that is never used will do.
-  Uploader uploader_{grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials()), clock_,
-                     out_, err_};
+  // The bytes each file body had handed out when it was closed, one entry per close.
+  std::shared_ptr<std::vector<std::int64_t>> fileCloses_ =
+      std::make_shared<std::vector<std::int64_t>>();
   std::shared_ptr<PatternInputStream::Log> log_ = std::make_shared<PatternInputStream::Log>();
   HttpClient client_;
 };
@@ -127,7 +159,7 @@ TEST_F(HttpClientTest, SendsTheRangeOfTheFileWithItsLengthAndType) {
   EXPECT_EQ(put.header("Transfer-Encoding"), std::nullopt);
   EXPECT_EQ(put.body, PatternInputStream::text(1234, 50000));
   // The body was closed once, after it was sent.
-  EXPECT_EQ(out_.str(), "\t\t48.8kb @ 48.8kb/s\n");
+  EXPECT_EQ(*fileCloses_, std::vector<std::int64_t>{50000});
   EXPECT_TRUE(server.handlerFailures().empty());
 }
 
@@ -286,7 +318,7 @@ TEST_F(HttpClientTest, BodyShorterThanDeclaredFailsTheRequest) {
   const Failure failure = executeFailing(request);
   EXPECT_EQ(failure.message,
             "The request body of PUT " + server.url("/p") + " ended after 5000 of its 10000 bytes");
-  EXPECT_EQ(out_.str(), "\t\t4.8kb @ 4.8kb/s\n");
+  EXPECT_EQ(*fileCloses_, std::vector<std::int64_t>{5000});
 }
 
 TEST_F(HttpClientTest, FailingBodyFailsTheRequestWithTheCause) {
@@ -352,16 +384,6 @@ TEST_F(HttpClientTest, UrlsOtherThanHttpOrHttpsAreRefusedUntouched) {
   EXPECT_EQ(server.connectionCount(), 0);
 }
 
-// Text that is no URI cannot become a request at all: it fails when it is parsed,
-// before a body is made.
-TEST_F(HttpClientTest, InvalidUrlCannotBecomeARequest) {
-  for (const std::string url : {"http://127.0.0.1/a b", "http://127.0.0.1/a\r\nX-Injected: 1"}) {
-    EXPECT_THROW(patternPut(url, PatternInputStream::Script(10), 10), std::invalid_argument) << url;
-  }
-  EXPECT_TRUE(log_->reads.empty());
-  EXPECT_EQ(log_->closes, 0);
-}
-
 TEST_F(HttpClientTest, RefusedConnectionFailsWithoutTheQuery) {
   // A bound socket that does not listen: connecting to it is refused, and the port cannot
   // be taken by anyone else meanwhile.
@@ -382,7 +404,7 @@ TEST_F(HttpClientTest, RefusedConnectionFailsWithoutTheQuery) {
   const std::string& message = failure.message;
   EXPECT_TRUE(message.starts_with("PUT " + base + " failed: ")) << message;
   EXPECT_EQ(message.find("topsecret"), std::string::npos) << message;
-  EXPECT_EQ(out_.str(), "\t\t0b @ 0b/s\n");
+  EXPECT_EQ(*fileCloses_, std::vector<std::int64_t>{0});
 }
 
 TEST_F(HttpClientTest, HttpsServerIsCheckedAgainstThePlatformTrustStore) {

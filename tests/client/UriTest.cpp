@@ -69,6 +69,9 @@ TEST(UriTest, InvalidTextIsRefusedWithoutQuotingIt) {
       "1http://h/p?secret=1",
       ":/p?secret=1",
       "ht tp://h/p?secret=1",
+      // Text that is no URI cannot become a request at all, so no header can be smuggled in.
+      "http://127.0.0.1/a b",
+      "http://127.0.0.1/a\r\nX-Injected: 1",
   };
   for (const auto& text : cases) {
     try {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <string_view>
 
 namespace com::corvanta::upload::api {
 
@@ -160,6 +161,7 @@ std::string readString(CodedInputStream& input) {
   const int size = checkedSize(readVarint32(input));
   std::string value;
   if (!input.ReadString(&value, size)) throw InvalidProtocolBufferException::truncatedMessage();
+  // Refused, not repaired: file names, which need not be UTF-8, get utils::toValidUtf8 instead.
   if (!google::protobuf::internal::IsStructurallyValidUTF8(value.data(), size)) {
     throw InvalidProtocolBufferException::invalidUtf8();
   }
@@ -235,6 +237,78 @@ void writeField(CodedOutputStream& output, int number, std::int64_t value) {
 }
 
 namespace {
+
+// Unsigned arithmetic wraps by definition; the conversion back to signed is modular.
+std::int32_t toSigned(std::uint32_t h) { return static_cast<std::int32_t>(h); }
+std::uint32_t toUnsigned(std::int32_t h) { return static_cast<std::uint32_t>(h); }
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Decodes the sequence at text[i]; returns the code point and sets length to the
+// bytes it takes, or returns U+FFFD with length 1 for a byte that starts none.
+char32_t decodeAt(std::string_view text, std::size_t i, std::size_t& length) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  length = 1;
+  if (lead < 0x80) return lead;
+  std::size_t count;
+  char32_t point;
+  char32_t minimum;
+  if ((lead & 0xE0) == 0xC0) {
+    count = 2, point = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    count = 3, point = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    count = 4, point = lead & 0x07, minimum = 0x10000;
+  } else {
+    return kReplacement;
+  }
+  if (i + count > text.size()) return kReplacement;
+  for (std::size_t k = 1; k < count; ++k) {
+    const auto byte = static_cast<unsigned char>(text[i + k]);
+    if (!isContinuation(byte)) return kReplacement;
+    point = (point << 6) | (byte & 0x3F);
+  }
+  if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+    return kReplacement;
+  }
+  length = count;
+  return point;
+}
+
+// The hash of a UTF-8 text over its UTF-16 code units; 0 for the empty text. A byte
+// that starts no valid UTF-8 sequence counts as U+FFFD.
+std::int32_t hashText(std::string_view utf8) {
+  std::uint32_t h = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::size_t length;
+    const char32_t point = decodeAt(utf8, i, length);
+    i += length;
+    if (point >= 0x10000) {
+      const char32_t offset = point - 0x10000;
+      h = 31u * h + (0xD800u + (offset >> 10));
+      h = 31u * h + (0xDC00u + (offset & 0x3FF));
+    } else {
+      h = 31u * h + point;
+    }
+  }
+  return toSigned(h);
+}
+
+// The low 32 bits of value ^ (value >> 32), the shift taken on the unsigned bits.
+std::int32_t hashInt64(std::int64_t value) {
+  // Folded as ByteSizeValue::hashCode is; kept here, as upload/api includes no client code.
+  const auto bits = static_cast<std::uint64_t>(value);
+  return toSigned(static_cast<std::uint32_t>(bits ^ (bits >> 32)));
+}
+
+// The 31-based hash of the bytes as unsigned values; 0 for no bytes.
+std::int32_t hashBytes(std::string_view bytes) {
+  std::uint32_t h = 0;
+  for (const char byte : bytes) h = 31u * h + static_cast<unsigned char>(byte);
+  return toSigned(h);
+}
 
 // Indices of the fields grouped by number, then by wire type, each group keeping
 // the order in which its fields were read: the order that equality and hash see.
@@ -314,49 +388,6 @@ std::int32_t hashUnknownFields(const UnknownFieldSet& fields) {
   return static_cast<std::int32_t>(h);
 }
 
-namespace {
-
-// Unsigned arithmetic wraps by definition; the conversion back to signed is modular.
-std::int32_t toSigned(std::uint32_t h) { return static_cast<std::int32_t>(h); }
-std::uint32_t toUnsigned(std::int32_t h) { return static_cast<std::uint32_t>(h); }
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Decodes the sequence at text[i]; returns the code point and sets length to the
-// bytes it takes, or returns U+FFFD with length 1 for a byte that starts none.
-char32_t decodeAt(std::string_view text, std::size_t i, std::size_t& length) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  length = 1;
-  if (lead < 0x80) return lead;
-  std::size_t count;
-  char32_t point;
-  char32_t minimum;
-  if ((lead & 0xE0) == 0xC0) {
-    count = 2, point = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    count = 3, point = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    count = 4, point = lead & 0x07, minimum = 0x10000;
-  } else {
-    return kReplacement;
-  }
-  if (i + count > text.size()) return kReplacement;
-  for (std::size_t k = 1; k < count; ++k) {
-    const auto byte = static_cast<unsigned char>(text[i + k]);
-    if (!isContinuation(byte)) return kReplacement;
-    point = (point << 6) | (byte & 0x3F);
-  }
-  if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-    return kReplacement;
-  }
-  length = count;
-  return point;
-}
-
-}  // namespace
-
 std::int32_t hashStart(const google::protobuf::Descriptor* descriptor) {
   const auto identity = static_cast<std::int64_t>(std::hash<const void*>{}(descriptor));
   return toSigned(41u * 19u + toUnsigned(hashInt64(identity)));
@@ -369,34 +400,6 @@ std::int32_t hashStep(std::int32_t h, int number, std::int32_t valueHash) {
 
 std::int32_t hashFinish(std::int32_t h, std::int32_t unknownFieldsHash) {
   return toSigned(29u * toUnsigned(h) + toUnsigned(unknownFieldsHash));
-}
-
-std::int32_t hashText(std::string_view utf8) {
-  std::uint32_t h = 0;
-  for (std::size_t i = 0; i < utf8.size();) {
-    std::size_t length;
-    const char32_t point = decodeAt(utf8, i, length);
-    i += length;
-    if (point >= 0x10000) {
-      const char32_t offset = point - 0x10000;
-      h = 31u * h + (0xD800u + (offset >> 10));
-      h = 31u * h + (0xDC00u + (offset & 0x3FF));
-    } else {
-      h = 31u * h + point;
-    }
-  }
-  return toSigned(h);
-}
-
-std::int32_t hashInt64(std::int64_t value) {
-  const auto bits = static_cast<std::uint64_t>(value);
-  return toSigned(static_cast<std::uint32_t>(bits ^ (bits >> 32)));
-}
-
-std::int32_t hashBytes(std::string_view bytes) {
-  std::uint32_t h = 0;
-  for (const char byte : bytes) h = 31u * h + static_cast<unsigned char>(byte);
-  return toSigned(h);
 }
 
 std::int32_t hashField(std::int32_t h, int number, const std::string& value) {

@@ -10,7 +10,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -205,18 +204,10 @@ std::int32_t hashStep(std::int32_t h, int number, std::int32_t valueHash);
 // h * 29 + unknownFieldsHash.
 std::int32_t hashFinish(std::int32_t h, std::int32_t unknownFieldsHash);
 
-// The hash of a UTF-8 text over its UTF-16 code units; 0 for the empty text. A byte
-// that starts no valid UTF-8 sequence counts as U+FFFD.
-std::int32_t hashText(std::string_view utf8);
-
-// The low 32 bits of value XOR (value >>> 32).
-std::int32_t hashInt64(std::int64_t value);
-
-// 31-based hash over the bytes, as unsigned values; 0 for no bytes.
-std::int32_t hashBytes(std::string_view bytes);
-
-// The hash step of one known field, by its type: a text by hashText, an int64 by
-// hashInt64, whatever they hold.
+// The hash step of one known field, by its type, whatever it holds: a text hashes over
+// its UTF-16 code units (0 for the empty text; a byte that starts no valid UTF-8
+// sequence counts as U+FFFD), an int64 as the low 32 bits of value ^ (value >> 32),
+// the shift taken on the unsigned bits.
 std::int32_t hashField(std::int32_t h, int number, const std::string& value);
 std::int32_t hashField(std::int32_t h, int number, std::int64_t value);
 

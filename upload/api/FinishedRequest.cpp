@@ -12,7 +12,7 @@ constexpr std::uint32_t kUploadIdTag = 0x0A;  // field 1, length-delimited
 
 }  // namespace
 
-const std::string& FinishedRequest::getUploadId() const { return state_->getFields().uploadid(); }
+const std::string& FinishedRequest::getUploadId() const { return state_->fields().uploadid(); }
 
 std::tuple<const std::string&> FinishedRequest::fieldValues() const { return {getUploadId()}; }
 

@@ -14,9 +14,7 @@ namespace com::corvanta::upload::api {
 // all been sent by its uploadId (field 1), the id of the UploadResponse as received.
 // Made with newBuilder()...build() and encoded by the service client.
 //
-// Thread-safety: a message is an immutable value, shared by its copies and readable
-// from any number of threads; a Builder belongs to one thread at a time (see
-// GeneratedMessage).
+// Thread-safety: that of every message type, stated in GeneratedMessage.h.
 class FinishedRequest
     : public GeneratedMessage<FinishedRequest, ::com::corvanta::upload::FinishedRequest, 3> {
  public:

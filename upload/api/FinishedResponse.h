@@ -9,9 +9,7 @@ namespace com::corvanta::upload::api {
 // its own. Every field of a decoded input is kept among its unknown fields, which
 // alone make up its encoding, equality and hash.
 //
-// Thread-safety: a message is an immutable value, shared by its copies and readable
-// from any number of threads; a Builder belongs to one thread at a time (see
-// GeneratedMessage).
+// Thread-safety: that of every message type, stated in GeneratedMessage.h.
 class FinishedResponse
     : public GeneratedMessage<FinishedResponse, ::com::corvanta::upload::FinishedResponse, 4> {
  public:

@@ -57,16 +57,16 @@ class MessageState {
  public:
   MessageState(Fields fields, const google::protobuf::UnknownFieldSet& unknownFields)
       : fields_(std::move(fields)) {
-    this->unknownFields.MergeFrom(unknownFields);
+    unknownFields_.MergeFrom(unknownFields);
   }
 
   MessageState(const MessageState&) = delete;
   MessageState& operator=(const MessageState&) = delete;
 
-  const Fields& getFields() const { return fields_; }
+  const Fields& fields() const { return fields_; }
 
   // The fields that the type does not define, in the order they were read.
-  const google::protobuf::UnknownFieldSet& getUnknownFields() const { return unknownFields; }
+  const google::protobuf::UnknownFieldSet& unknownFields() const { return unknownFields_; }
 
   // The memoised encoded size; compute() runs on first use (possibly once per
   // thread that races there).
@@ -94,7 +94,7 @@ class MessageState {
  private:
   const Fields fields_;
   // Filled by the constructor, never changed after: the runtime's set cannot be copied.
-  google::protobuf::UnknownFieldSet unknownFields;
+  google::protobuf::UnknownFieldSet unknownFields_;
   // -1 until the size is first asked for.
   mutable std::atomic<std::int32_t> memoizedSize{-1};
   // 0 until the hash is first asked for.
@@ -145,10 +145,11 @@ class Parser {
 // fields, fieldValues(): a tuple of its field values in field-number order, which
 // main.proto numbers 1, 2, ... for every type.
 //
-// Thread-safety: a message is an immutable value; copies are cheap and share one
-// content, which may be read from any number of threads at once (the size and hash
-// memos are race-free). A builder belongs to one thread at a time; messages already
-// built never see its later changes.
+// Thread-safety, the same for all five message types: a message is an immutable value;
+// copies are cheap and share one content (with what a type keeps beside it, such as
+// the parts of an UploadResponse), which may be read from any number of threads at
+// once (the size and hash memos are race-free). A builder belongs to one thread at a
+// time; messages already built never see its later changes.
 template <class M, class Fields, int kSchemaIndex>
 class GeneratedMessage {
  public:
@@ -184,7 +185,7 @@ class GeneratedMessage {
 
   // The fields of the decoded input that M does not define, in the order read.
   const google::protobuf::UnknownFieldSet& getUnknownFields() const {
-    return state_->getUnknownFields();
+    return state_->unknownFields();
   }
 
   // Always true: a proto3 message has no required field.
@@ -193,7 +194,7 @@ class GeneratedMessage {
   // The length of the encoding in bytes; computed once per message.
   int getSerializedSize() const {
     return state_->serializedSize([this] {
-      std::size_t size = unknownFieldsSize(state_->getUnknownFields());
+      std::size_t size = unknownFieldsSize(state_->unknownFields());
       forEachField([&size](int number, const auto& value) { size += fieldSize(number, value); });
       return static_cast<std::int32_t>(size);
     });
@@ -203,7 +204,7 @@ class GeneratedMessage {
   // failing stream records the failure itself (CodedOutputStream::HadError()).
   void writeTo(google::protobuf::io::CodedOutputStream& output) const {
     forEachField([&output](int number, const auto& value) { writeField(output, number, value); });
-    writeUnknownFields(output, state_->getUnknownFields());
+    writeUnknownFields(output, state_->unknownFields());
   }
 
   // Equal when every known field, compared in field order, and the unknown fields
@@ -215,7 +216,7 @@ class GeneratedMessage {
     return state_->hashCode([this] {
       std::int32_t h = hashStart(getDescriptor());
       forEachField([&h](int number, const auto& value) { h = hashField(h, number, value); });
-      return hashFinish(h, hashUnknownFields(state_->getUnknownFields()));
+      return hashFinish(h, hashUnknownFields(state_->unknownFields()));
     });
   }
 
@@ -275,8 +276,8 @@ class GeneratedMessage {
     // overwrites: the generated merge has proto3 semantics) and appends its unknown
     // fields after the builder's own; returns this builder.
     B& mergeFrom(const M& other) {
-      fields_.MergeFrom(other.state_->getFields());
-      unknownFields_.MergeFrom(other.state_->getUnknownFields());
+      fields_.MergeFrom(other.state_->fields());
+      unknownFields_.MergeFrom(other.state_->unknownFields());
       return static_cast<B&>(*this);
     }
 
@@ -337,7 +338,7 @@ class GeneratedMessage {
     // UploadResponse) is made together with it: one content, one value.
     if (state_ == other.state_) return true;
     return self().fieldValues() == other.fieldValues() &&
-           equalUnknownFields(state_->getUnknownFields(), other.state_->getUnknownFields());
+           equalUnknownFields(state_->unknownFields(), other.state_->unknownFields());
   }
 };
 

@@ -16,13 +16,13 @@ constexpr std::uint32_t kLengthTag = 0x20;  // field 4, varint
 
 }  // namespace
 
-const std::string& Part::getId() const { return state_->getFields().id(); }
+const std::string& Part::getId() const { return state_->fields().id(); }
 
-const std::string& Part::getUrl() const { return state_->getFields().url(); }
+const std::string& Part::getUrl() const { return state_->fields().url(); }
 
-std::int64_t Part::getStart() const { return state_->getFields().start(); }
+std::int64_t Part::getStart() const { return state_->fields().start(); }
 
-std::int64_t Part::getLength() const { return state_->getFields().length(); }
+std::int64_t Part::getLength() const { return state_->fields().length(); }
 
 std::tuple<const std::string&, const std::string&, std::int64_t, std::int64_t> Part::fieldValues()
     const {

@@ -14,11 +14,9 @@ namespace com::corvanta::upload::api {
 // One piece of a file upload as the service hands it out: the service's id of the
 // piece (field 1), the url that receives the piece by HTTP PUT (field 2), and the
 // byte range of the file, start (field 3) and length (field 4). Decoded as an
-// element of UploadResponse.parts; its values are kept as received, unchecked.
+// element of the parts of an UploadResponse; its values are kept as received, unchecked.
 //
-// Thread-safety: a message is an immutable value, shared by its copies and readable
-// from any number of threads; a Builder belongs to one thread at a time (see
-// GeneratedMessage).
+// Thread-safety: that of every message type, stated in GeneratedMessage.h.
 class Part : public GeneratedMessage<Part, ::com::corvanta::upload::Part, 2> {
  public:
   class Builder : public MessageBuilder<Builder> {

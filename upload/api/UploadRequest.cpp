@@ -13,9 +13,9 @@ constexpr std::uint32_t kSizeTag = 0x10;      // field 2, varint
 
 }  // namespace
 
-const std::string& UploadRequest::getFileName() const { return state_->getFields().filename(); }
+const std::string& UploadRequest::getFileName() const { return state_->fields().filename(); }
 
-std::int64_t UploadRequest::getSize() const { return state_->getFields().size(); }
+std::int64_t UploadRequest::getSize() const { return state_->fields().size(); }
 
 std::tuple<const std::string&, std::int64_t> UploadRequest::fieldValues() const {
   return {getFileName(), getSize()};

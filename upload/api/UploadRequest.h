@@ -16,9 +16,7 @@ namespace com::corvanta::upload::api {
 // newBuilder()...build() and encoded by the service client with getSerializedSize()
 // and writeTo().
 //
-// Thread-safety: a message is an immutable value, shared by its copies and readable
-// from any number of threads; a Builder belongs to one thread at a time (see
-// GeneratedMessage).
+// Thread-safety: that of every message type, stated in GeneratedMessage.h.
 class UploadRequest
     : public GeneratedMessage<UploadRequest, ::com::corvanta::upload::UploadRequest, 0> {
  public:

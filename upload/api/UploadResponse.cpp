@@ -19,7 +19,7 @@ const std::shared_ptr<const std::vector<Part>>& UploadResponse::emptyParts() {
   return empty;
 }
 
-const std::string& UploadResponse::getId() const { return state_->getFields().id(); }
+const std::string& UploadResponse::getId() const { return state_->fields().id(); }
 
 const std::vector<Part>& UploadResponse::getPartsList() const { return *parts_; }
 

@@ -22,9 +22,7 @@ namespace com::corvanta::upload::api {
 // copies it before its next change, and a builder into which a message with parts
 // is merged while it has none takes that message's list as it is.
 //
-// Thread-safety: a message and its list are immutable, shared by its copies and
-// readable from any number of threads; a Builder belongs to one thread at a time
-// (see GeneratedMessage).
+// Thread-safety: that of every message type, stated in GeneratedMessage.h.
 class UploadResponse
     : public GeneratedMessage<UploadResponse, ::com::corvanta::upload::UploadResponse, 1> {
  public:

@@ -6,29 +6,15 @@
 #include <grpcpp/impl/client_unary_call.h>
 
 #include <array>
-#include <atomic>
-#include <mutex>
+#include <string>
+#include <string_view>
 
 namespace com::corvanta::upload::api {
 namespace {
 
-std::string statusMessage(grpc::StatusCode code, const std::string& description) {
-  std::string name = StatusRuntimeException::codeName(code);
-  return description.empty() ? name : name + ": " + description;
-}
-
-}  // namespace
-
-StatusRuntimeException::StatusRuntimeException(grpc::StatusCode code,
-                                               const std::string& description)
-    : std::runtime_error(statusMessage(code, description)),
-      code_(code),
-      description_(description) {}
-
-StatusRuntimeException::StatusRuntimeException(const grpc::Status& status)
-    : StatusRuntimeException(status.error_code(), status.error_message()) {}
-
-std::string StatusRuntimeException::codeName(grpc::StatusCode code) {
+// The canonical upper-case name of `code`, such as "NOT_FOUND"; "UNKNOWN(<n>)" for a
+// number that is no status code.
+std::string codeName(grpc::StatusCode code) {
   // Indexed by the code's number, which gRPC fixes on the wire (0 to 16).
   static constexpr std::array<const char*, 17> names = {"OK",
                                                         "CANCELLED",
@@ -52,37 +38,33 @@ std::string StatusRuntimeException::codeName(grpc::StatusCode code) {
   return "UNKNOWN(" + std::to_string(number) + ")";
 }
 
+std::string statusMessage(grpc::StatusCode code, const std::string& description) {
+  std::string name = codeName(code);
+  return description.empty() ? name : name + ": " + description;
+}
+
+}  // namespace
+
+StatusRuntimeException::StatusRuntimeException(grpc::StatusCode code,
+                                               const std::string& description)
+    : std::runtime_error(statusMessage(code, description)),
+      code_(code),
+      description_(description) {}
+
+StatusRuntimeException::StatusRuntimeException(const grpc::Status& status)
+    : StatusRuntimeException(status.error_code(), status.error_message()) {}
+
 namespace {
 
-// The class-wide lock, taken only while a descriptor is still being built.
-std::mutex lock;
-
-// The caches, named after their accessors: empty until the first call, then set
-// once (release) and read (acquire) without the lock. The owners below keep the
-// descriptors alive until the process ends.
-std::atomic<const MethodDescriptor<UploadRequest, UploadResponse>*> getUploadMethod_{nullptr};
-std::atomic<const MethodDescriptor<FinishedRequest, FinishedResponse>*> getFinishedMethod_{nullptr};
-std::unique_ptr<const MethodDescriptor<UploadRequest, UploadResponse>> uploadMethodOwner;
-std::unique_ptr<const MethodDescriptor<FinishedRequest, FinishedResponse>> finishedMethodOwner;
-
-// Double-checked locking: the acquire read makes the common path lock-free, the
-// re-check under the lock makes concurrent first calls agree on one descriptor,
-// and the release store publishes it only once it is complete.
+// The descriptor of the service's unary method `methodName`, with the marshallers of
+// its request and response types.
 template <typename ReqT, typename RespT>
-const MethodDescriptor<ReqT, RespT>& cached(
-    std::atomic<const MethodDescriptor<ReqT, RespT>*>& cache,
-    std::unique_ptr<const MethodDescriptor<ReqT, RespT>>& owner, std::string_view methodName) {
-  if (const auto* descriptor = cache.load(std::memory_order_acquire)) return *descriptor;
-  std::lock_guard<std::mutex> guard(lock);
-  if (const auto* descriptor = cache.load(std::memory_order_acquire)) return *descriptor;
-  std::string fullMethodName =
-      std::string(UploadServiceGrpc::SERVICE_NAME) + "/" + std::string(methodName);
-  owner = std::make_unique<const MethodDescriptor<ReqT, RespT>>(
-      grpc::internal::RpcMethod::NORMAL_RPC, std::move(fullMethodName),
+MethodDescriptor<ReqT, RespT> describe(std::string_view methodName) {
+  return MethodDescriptor<ReqT, RespT>(
+      grpc::internal::RpcMethod::NORMAL_RPC,
+      std::string(UploadServiceGrpc::SERVICE_NAME) + "/" + std::string(methodName),
       ProtoMarshaller<ReqT>(ReqT::getDefaultInstance()),
       ProtoMarshaller<RespT>(RespT::getDefaultInstance()));
-  cache.store(owner.get(), std::memory_order_release);
-  return *owner;
 }
 
 // One blocking unary call of method. The marshallers run here, on the calling
@@ -90,13 +72,13 @@ const MethodDescriptor<ReqT, RespT>& cached(
 template <typename ReqT, typename RespT>
 RespT call(grpc::ChannelInterface& channel, const MethodDescriptor<ReqT, RespT>& method,
            const ReqT& request) {
-  grpc::ByteBuffer requestBytes = method.getRequestMarshaller().stream(request);
+  grpc::ByteBuffer requestBytes = method.requestMarshaller().stream(request);
   grpc::ByteBuffer responseBytes;
   grpc::ClientContext context;  // the library's defaults: no deadline, no metadata
   grpc::Status status = grpc::internal::BlockingUnaryCall<grpc::ByteBuffer, grpc::ByteBuffer>(
-      &channel, method.getRpcMethod(), &context, requestBytes, &responseBytes);
+      &channel, method.rpcMethod(), &context, requestBytes, &responseBytes);
   if (!status.ok()) throw StatusRuntimeException(status);
-  return method.getResponseMarshaller().parse(responseBytes);
+  return method.responseMarshaller().parse(responseBytes);
 }
 
 }  // namespace
@@ -115,12 +97,17 @@ FinishedResponse UploadServiceBlockingStub::finished(const FinishedRequest& requ
   return call(*channel_, UploadServiceGrpc::getFinishedMethod(), request);
 }
 
+// Each descriptor is a function-local static: concurrent first calls wait for the one
+// call that builds it, a build that throws leaves it unbuilt for the next call to try
+// again, and once built it is read without a lock.
 const MethodDescriptor<UploadRequest, UploadResponse>& UploadServiceGrpc::getUploadMethod() {
-  return cached(getUploadMethod_, uploadMethodOwner, "upload");
+  static const auto method = describe<UploadRequest, UploadResponse>("upload");
+  return method;
 }
 
 const MethodDescriptor<FinishedRequest, FinishedResponse>& UploadServiceGrpc::getFinishedMethod() {
-  return cached(getFinishedMethod_, finishedMethodOwner, "finished");
+  static const auto method = describe<FinishedRequest, FinishedResponse>("finished");
+  return method;
 }
 
 UploadServiceBlockingStub UploadServiceGrpc::newBlockingStub(

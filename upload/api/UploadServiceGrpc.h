@@ -42,7 +42,8 @@ namespace com::corvanta::upload::api {
 // answer could not be decoded; in the last case the decoding error is attached
 // as the nested cause (std::throw_with_nested). what() reads "CODE: description",
 // e.g. "UNAVAILABLE: failed to connect to all addresses", or just the code name
-// when there is no description. Immutable; safe to read from any thread.
+// when there is no description; a number that is no status code reads "UNKNOWN(<n>)".
+// Immutable; safe to read from any thread.
 class StatusRuntimeException : public std::runtime_error {
  public:
   // A failure with the given status code and description (may be empty).
@@ -51,14 +52,10 @@ class StatusRuntimeException : public std::runtime_error {
   // The failure carried by a call's final status, which must not be OK.
   explicit StatusRuntimeException(const grpc::Status& status);
 
-  grpc::StatusCode getCode() const { return code_; }
+  grpc::StatusCode code() const { return code_; }
 
   // The status description, as the service or the library gave it; may be empty.
-  const std::string& getDescription() const { return description_; }
-
-  // The canonical upper-case name of code, e.g. "NOT_FOUND"; "UNKNOWN(<n>)" for a
-  // number that is no status code.
-  static std::string codeName(grpc::StatusCode code);
+  const std::string& description() const { return description_; }
 
  private:
   grpc::StatusCode code_;
@@ -172,18 +169,18 @@ class MethodDescriptor {
   MethodDescriptor& operator=(const MethodDescriptor&) = delete;
 
   // The kind of the method; NORMAL_RPC for a unary method.
-  RpcType getType() const { return rpcMethod_.method_type(); }
+  RpcType type() const { return rpcMethod_.method_type(); }
 
   // The full name, e.g. "com.corvanta.upload.UploadService/upload".
-  const std::string& getFullMethodName() const { return fullMethodName_; }
+  const std::string& fullMethodName() const { return fullMethodName_; }
 
-  const ProtoMarshaller<ReqT>& getRequestMarshaller() const { return requestMarshaller_; }
+  const ProtoMarshaller<ReqT>& requestMarshaller() const { return requestMarshaller_; }
 
-  const ProtoMarshaller<RespT>& getResponseMarshaller() const { return responseMarshaller_; }
+  const ProtoMarshaller<RespT>& responseMarshaller() const { return responseMarshaller_; }
 
   // The record gRPC calls the method by; its name is the request path, "/" and the
   // full method name.
-  const grpc::internal::RpcMethod& getRpcMethod() const { return rpcMethod_; }
+  const grpc::internal::RpcMethod& rpcMethod() const { return rpcMethod_; }
 
  private:
   const std::string fullMethodName_;
@@ -215,8 +212,6 @@ class UploadServiceBlockingStub {
 
   // The service's acknowledgement of request; failures as for upload.
   FinishedResponse finished(const FinishedRequest& request) const;
-
-  const std::shared_ptr<grpc::ChannelInterface>& getChannel() const { return channel_; }
 
  private:
   // Never empty.

@@ -2,13 +2,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "upload/client/Clock.h"
-#include "upload/client/FailureReport.h"
 #include "upload/client/InputStream.h"
 #include "upload/client/Uri.h"
 
@@ -72,12 +73,23 @@ class HttpResponse {
 // that cannot be used, a body that could not be read or was shorter than declared, a
 // protocol error. The underlying failure, when there is one, is nested
 // (std::throw_with_nested); a failure of closing the body after another failure is
-// attached as suppressed. Messages never contain a URL's query.
+// attached as suppressed, so that the failure report can still show it. Messages
+// never contain a URL's query.
 //
-// Immutable once thrown; safe to read from any thread.
-class HttpException : public std::runtime_error, public SuppressedFailures {
+// Not thread-safe while failures are being attached; immutable once thrown and then
+// safe to read from any thread.
+class HttpException : public std::runtime_error {
  public:
   explicit HttpException(const std::string& message) : std::runtime_error(message) {}
+
+  // The failures that happened while this one was already on its way out, in the order
+  // they were attached.
+  const std::vector<std::exception_ptr>& suppressed() const { return suppressed_; }
+
+  void addSuppressed(std::exception_ptr failure) { suppressed_.push_back(std::move(failure)); }
+
+ private:
+  std::vector<std::exception_ptr> suppressed_;
 };
 
 // An HTTP/1.1 client for the PUT of each part: one libcurl handle for the whole run,

@@ -1,31 +1,18 @@
 #include "upload/client/ReportingInputStream.h"
 
-#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "upload/client/utils/ByteSizeValue.h"
+#include "upload/client/utils/SaturatingArithmetic.h"
 
 namespace com::corvanta::upload::client {
 namespace {
 
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-
-std::int64_t multiplySaturated(std::int64_t a, std::int64_t b) {
-  std::int64_t product = 0;
-  if (__builtin_mul_overflow(a, b, &product)) return (a < 0) != (b < 0) ? kMin : kMax;
-  return product;
-}
-
-// Deadlines saturate too, so a huge interval means "never" rather than wrapping
-// around into the past.
-std::int64_t addSaturated(std::int64_t a, std::int64_t b) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) return b < 0 ? kMin : kMax;
-  return sum;
-}
+// Intervals and deadlines saturate: a huge interval means "never", not a deadline in the past.
+using utils::addSaturated;
+using utils::multiplySaturated;
 
 const std::shared_ptr<const Clock>& requireClock(const std::shared_ptr<const Clock>& clock) {
   if (!clock) throw std::invalid_argument("no clock");

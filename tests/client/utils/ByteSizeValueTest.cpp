@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -129,9 +130,22 @@ TEST(ByteSizeValueTest, HashFoldsTheSizeAndAddsTheUnit) {
 }
 
 TEST(ByteSizeUnitTest, ValuesInOrdinalOrder) {
-  const std::array<ByteSizeUnit, 4> expected = {ByteSizeUnit::BYTES, ByteSizeUnit::KB,
-                                                ByteSizeUnit::MB, ByteSizeUnit::GB};
-  EXPECT_EQ(values(), expected);
+  // Plain bytes, then units of 1024, 1024² and 1024³ bytes, with the suffixes "b",
+  // "kb", "mb" and "gb".
+  struct Unit {
+    std::int64_t bytes;
+    std::string suffix;
+  };
+  const Unit expected[] = {{1, "b"}, {1024, "kb"}, {1024 * 1024, "mb"}, {1024 * 1024 * 1024, "gb"}};
+  const auto units = values();
+  ASSERT_EQ(units.size(), std::size(expected));
+  for (std::size_t ordinal = 0; ordinal < units.size(); ++ordinal) {
+    SCOPED_TRACE(ordinal);
+    const ByteSizeUnit unit = units[ordinal];
+    EXPECT_EQ(static_cast<std::size_t>(unit), ordinal);
+    EXPECT_EQ(toBytes(unit, 1), expected[ordinal].bytes);
+    EXPECT_EQ(ByteSizeValue(1, unit).toString(), "1" + expected[ordinal].suffix);
+  }
 }
 
 TEST(ByteSizeUnitTest, ToBytes) {

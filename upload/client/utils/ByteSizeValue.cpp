@@ -4,8 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <system_error>
+
+#include "upload/client/utils/SaturatingArithmetic.h"
 
 namespace com::corvanta::upload::client::utils {
 namespace {
@@ -13,15 +14,6 @@ namespace {
 constexpr std::int64_t kKb = std::int64_t{1} << 10;
 constexpr std::int64_t kMb = std::int64_t{1} << 20;
 constexpr std::int64_t kGb = std::int64_t{1} << 30;
-
-std::int64_t multiplySaturated(std::int64_t amount, std::int64_t factor) {
-  std::int64_t product = 0;
-  if (__builtin_mul_overflow(amount, factor, &product)) {
-    return amount < 0 ? std::numeric_limits<std::int64_t>::min()
-                      : std::numeric_limits<std::int64_t>::max();
-  }
-  return product;
-}
 
 // The decimal text of a double: the shortest digit string that reads back as the same
 // double, laid out plainly for magnitudes in [10^-3, 10^7) ("1023.9990234375",
@@ -137,6 +129,7 @@ std::string ByteSizeValue::format1Decimals(double value, std::string_view suffix
 }
 
 std::int32_t ByteSizeValue::hashCode() const {
+  // Folded as the protocol's int64 hash is; kept here, so utils needs no protocol library.
   const auto bits = static_cast<std::uint64_t>(size);
   const auto folded = static_cast<std::uint32_t>(bits ^ (bits >> 32));
   const std::uint32_t hash = 31u * folded + static_cast<std::uint32_t>(utils::hashCode(sizeUnit));

@@ -14,7 +14,7 @@ namespace com::corvanta::upload::client::utils {
 // Plain enumeration values: immutable and safe to share between threads.
 enum class ByteSizeUnit { BYTES, KB, MB, GB };
 
-// Returns a fresh array of the four units in declaration order: BYTES, KB, MB, GB.
+// Returns the four units in declaration order: BYTES, KB, MB, GB.
 std::array<ByteSizeUnit, 4> values();
 
 // Returns the number of bytes in `amount` counted in `unit`. BYTES returns `amount`
@@ -63,7 +63,8 @@ class ByteSizeValue final {
   bool operator==(const ByteSizeValue& other) const = default;
 
   // Returns 31 * F + U in wrapping 32-bit arithmetic, F being the low 32 bits of
-  // size ^ (size >>> 32) and U the hash number of the unit.
+  // size ^ (size >> 32) with the shift taken on the unsigned bits, and U the hash
+  // number of the unit.
   std::int32_t hashCode() const;
 
  private:

@@ -11,6 +11,7 @@ namespace com::corvanta::upload::client::utils {
 // "substitution of maximal subparts" of the Unicode Standard (chapter 3, U+FFFD
 // substitution), which web browsers' decoders follow as well: "caf\xE9.txt" gives
 // "caf\u{FFFD}.txt", the cut-short "\xE2\x82" one U+FFFD, "\xFF\xFE" two. Never fails.
+// Repairs what is sent; api::readString refuses instead, as received proto3 text must be valid.
 std::string toValidUtf8(std::string_view bytes);
 
 }  // namespace com::corvanta::upload::client::utils
