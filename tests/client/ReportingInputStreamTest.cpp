@@ -25,7 +25,7 @@ class PartProgressStreamTest : public ::testing::Test {
  protected:
   std::unique_ptr<PartProgressStream> make(PatternInputStream::Script script) {
     return std::make_unique<PartProgressStream>(std::make_unique<PatternInputStream>(script, log_),
-                                                30, 1s, clock_->nanoTime(), clock_, out_);
+                                                30, 1s, clock_.nanoTime(), clock_, out_);
   }
 
   // Reads `n` bytes and returns the lines printed by that read.
@@ -42,47 +42,47 @@ class PartProgressStreamTest : public ::testing::Test {
   }
 
   // An arbitrary start, so that readings are not mistaken for durations.
-  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(5'000'000'000'000);
+  ManualClock clock_{5'000'000'000'000};
   std::shared_ptr<PatternInputStream::Log> log_ = std::make_shared<PatternInputStream::Log>();
   std::ostringstream out_;
 };
 
 TEST_F(PartProgressStreamTest, ReportsAtTheFirstReadStrictlyAfterEachDeadline) {
   auto stream = make(PatternInputStream::Script(1'000'000));
-  clock_->advance(10s);
+  clock_.advance(10s);
   EXPECT_EQ(readAndTakeLines(*stream, 100), "");
-  clock_->advance(20s);  // exactly at the deadline
+  clock_.advance(20s);  // exactly at the deadline
   EXPECT_EQ(readAndTakeLines(*stream, 100), "");
-  clock_->advance(1ns);
+  clock_.advance(1ns);
   EXPECT_EQ(readAndTakeLines(*stream, 100), "\t\t300b @ 10b/s\n");
   EXPECT_EQ(readAndTakeLines(*stream, 100), "");
   // The next deadline is 30 s after the read that reported, not after the old deadline.
-  clock_->advance(30s);
+  clock_.advance(30s);
   EXPECT_EQ(readAndTakeLines(*stream, 100), "");
-  clock_->advance(1ns);
+  clock_.advance(1ns);
   EXPECT_EQ(readAndTakeLines(*stream, 100), "\t\t600b @ 10b/s\n");
   // A long stall gives one line, not one per missed interval.
-  clock_->advance(300s);
+  clock_.advance(300s);
   EXPECT_EQ(readAndTakeLines(*stream, 1000), "\t\t1.5kb @ 4b/s\n");
   EXPECT_EQ(readAndTakeLines(*stream, 1000), "");
 }
 
 TEST_F(PartProgressStreamTest, EveryCountedOperationTestsTheDeadlineButTheEndOfDataDoesNot) {
   auto stream = make(PatternInputStream::Script(10));
-  clock_->advance(31s);
+  clock_.advance(31s);
   EXPECT_EQ(readAndTakeLines(*stream, 0), "\t\t0b @ 0b/s\n");
-  clock_->advance(31s);
+  clock_.advance(31s);
   EXPECT_EQ(stream->read(), static_cast<int>(PatternInputStream::byteAt(0)));
   EXPECT_EQ(takeLines(), "\t\t1b @ 0b/s\n");
-  clock_->advance(31s);
+  clock_.advance(31s);
   EXPECT_EQ(stream->skip(4), 4);
   EXPECT_EQ(takeLines(), "\t\t5b @ 0b/s\n");
-  clock_->advance(31s);
+  clock_.advance(31s);
   EXPECT_EQ(stream->skip(0), 0);
   EXPECT_EQ(takeLines(), "\t\t5b @ 0b/s\n");
   EXPECT_EQ(readAndTakeLines(*stream, 10), "");
   EXPECT_EQ(stream->readCount(), 10);
-  clock_->advance(31s);
+  clock_.advance(31s);
   EXPECT_EQ(readAndTakeLines(*stream, 10), "");
   EXPECT_EQ(stream->read(), -1);
   EXPECT_EQ(takeLines(), "");
@@ -107,7 +107,7 @@ TEST_F(PartProgressStreamTest, CloseClosesTheWrappedStreamThenPrintsTheTotalAndR
     *log_ = {};
     auto stream = make(PatternInputStream::Script(c.bytes));
     EXPECT_EQ(stream->skip(c.bytes), c.bytes);
-    clock_->advance(c.elapsed);
+    clock_.advance(c.elapsed);
     stream->close();
     EXPECT_EQ(log_->closes, 1);
     EXPECT_EQ(takeLines(), c.line) << c.bytes;
@@ -123,7 +123,7 @@ TEST_F(PartProgressStreamTest, FailedCloseLeavesNoLine) {
 
 TEST_F(PartProgressStreamTest, FailedReadIsNotCounted) {
   auto stream = make(PatternInputStream::Script(100).withReadFailureAt(0));
-  clock_->advance(31s);
+  clock_.advance(31s);
   std::array<std::byte, 8> buffer{};
   EXPECT_THROW(stream->read(buffer), std::system_error);
   EXPECT_EQ(stream->readCount(), 0);
@@ -133,8 +133,8 @@ TEST_F(PartProgressStreamTest, FailedReadIsNotCounted) {
 TEST_F(PartProgressStreamTest, IntervalSaturatesInsteadOfWrapping) {
   PartProgressStream stream(
       std::make_unique<PatternInputStream>(PatternInputStream::Script(10), log_),
-      std::numeric_limits<std::int64_t>::max(), 1h, clock_->nanoTime(), clock_, out_);
-  clock_->advance(24h * 365 * 100);
+      std::numeric_limits<std::int64_t>::max(), 1h, clock_.nanoTime(), clock_, out_);
+  clock_.advance(24h * 365 * 100);
   EXPECT_EQ(readAndTakeLines(stream, 10), "");
 }
 

@@ -59,12 +59,14 @@ class UploaderTest : public ::testing::Test {
   static constexpr std::int64_t kFileSize = 10000;
   test::TempDir dir_;
   std::filesystem::path path_ = dir_.path() / "data.bin";
-  std::shared_ptr<test::ManualClock> clock_ = std::make_shared<test::ManualClock>(7);
+  // The uploader owns its clock; the test keeps a reference to move it.
+  std::unique_ptr<test::ManualClock> ownClock_ = std::make_unique<test::ManualClock>(7);
+  test::ManualClock& clock_ = *ownClock_;
   std::ostringstream out_;
   std::ostringstream err_;
   // Making a body calls no service: a channel that is never used will do.
-  Uploader uploader_{grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials()), clock_,
-                     out_, err_};
+  Uploader uploader_{grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials()),
+                     std::move(ownClock_), out_, err_};
 };
 
 TEST_F(UploaderTest, BodyIsTheRangeOfTheFileWithOneLineAtTheClose) {
@@ -97,7 +99,7 @@ TEST_F(UploaderTest, BodyIsTheRangeOfTheFileWithOneLineAtTheClose) {
 
 TEST_F(UploaderTest, ClockStartsWhenTheBodyIsMade) {
   RequestBody part = body(0, 4096);
-  clock_->advance(2s);
+  clock_.advance(2s);
   const auto content = part.takeContent();
   readAll(*content);
   content->close();
@@ -367,7 +369,8 @@ TEST_F(UploaderTest, PartUrlThatIsNoUriEndsTheRunBeforeTheBodyIsMade) {
     std::filesystem::remove(path_);
     return test::TestGrpcServer::Reply{grpc::Status::OK, response};
   });
-  Uploader uploader(service.newChannel(pki.caCertificatePem()), clock_, out_, err_);
+  Uploader uploader(service.newChannel(pki.caCertificatePem()),
+                    std::make_unique<test::ManualClock>(), out_, err_);
   EXPECT_THROW(uploader.upload(path_), std::invalid_argument);
   EXPECT_EQ(out_.str(), "Starting on " + path_.native() + "\n\tPart 1/1: 10b\n");
 }

@@ -14,11 +14,6 @@ namespace {
 using utils::addSaturated;
 using utils::multiplySaturated;
 
-const std::shared_ptr<const Clock>& requireClock(const std::shared_ptr<const Clock>& clock) {
-  if (!clock) throw std::invalid_argument("no clock");
-  return clock;
-}
-
 std::int64_t intervalOf(std::int64_t amount, std::chrono::nanoseconds unit) {
   if (unit.count() <= 0) throw std::invalid_argument("time unit must be positive");
   return multiplySaturated(amount, unit.count());
@@ -28,12 +23,12 @@ std::int64_t intervalOf(std::int64_t amount, std::chrono::nanoseconds unit) {
 
 ReportingInputStream::ReportingInputStream(std::unique_ptr<InputStream> in, std::int64_t amount,
                                            std::chrono::nanoseconds unit,
-                                           std::shared_ptr<const Clock> clock)
+                                           const Clock& clock)
     : FilterInputStream(std::move(in)),
       interval(intervalOf(amount, unit)),
-      deadline(addSaturated(requireClock(clock)->nanoTime(), interval)),
+      deadline(addSaturated(clock.nanoTime(), interval)),
       count(0),
-      clock_(std::move(clock)) {}
+      clock_(clock) {}
 
 int ReportingInputStream::read() {
   const int result = wrapped().read();
@@ -57,7 +52,7 @@ std::int64_t ReportingInputStream::readCount() const { return count; }
 
 void ReportingInputStream::countBytes(std::int64_t n) {
   count += n;
-  const std::int64_t now = clock_->nanoTime();
+  const std::int64_t now = clock_.nanoTime();
   if (deadline < now) {
     // The next deadline counts from this test, not from the missed one.
     deadline = addSaturated(now, interval);
@@ -69,8 +64,8 @@ using utils::ByteSizeValue;
 
 PartProgressStream::PartProgressStream(std::unique_ptr<InputStream> in, std::int64_t amount,
                                        std::chrono::nanoseconds unit, std::int64_t startTime,
-                                       std::shared_ptr<const Clock> clock, std::ostream& out)
-    : ReportingInputStream(std::move(in), amount, unit, std::move(clock)),
+                                       const Clock& clock, std::ostream& out)
+    : ReportingInputStream(std::move(in), amount, unit, clock),
       startTime(startTime),
       out_(out) {}
 

@@ -21,10 +21,11 @@ class ReportingInputStream : public FilterInputStream {
  public:
   // Wraps `in`, reporting every `amount` units of `unit` (the interval is amount × unit
   // in nanoseconds, saturated at the limits of std::int64_t). The first deadline is one
-  // interval after the clock's present reading. Throws std::invalid_argument when `in`
-  // or `clock` is null or `unit` is not positive.
+  // interval after the reading of `clock`, which must outlive the stream (the uploader
+  // that makes the stream owns it). Throws std::invalid_argument when `in` is null or
+  // `unit` is not positive.
   ReportingInputStream(std::unique_ptr<InputStream> in, std::int64_t amount,
-                       std::chrono::nanoseconds unit, std::shared_ptr<const Clock> clock);
+                       std::chrono::nanoseconds unit, const Clock& clock);
 
   // Each returns what the wrapped stream returns and counts what it delivered: a
   // byte, the bytes placed (also 0, which still tests the deadline; not the end of
@@ -42,7 +43,7 @@ class ReportingInputStream : public FilterInputStream {
   virtual void onRead() = 0;
 
   // The clock of the deadlines, for subclasses that measure time too.
-  const Clock& clock() const { return *clock_; }
+  const Clock& clock() const { return clock_; }
 
  private:
   // Adds `n` to count, then reports if the deadline lies strictly before now.
@@ -54,8 +55,8 @@ class ReportingInputStream : public FilterInputStream {
   std::int64_t deadline;
   // Bytes read and skipped so far; starts at 0.
   std::int64_t count;
-  // Never null.
-  std::shared_ptr<const Clock> clock_;
+  // Borrowed: outlives the stream.
+  const Clock& clock_;
 };
 
 // The progress stream of one part's body: while the HTTP client reads it, it prints
@@ -70,8 +71,8 @@ class PartProgressStream final : public ReportingInputStream {
   // which the average rate is measured, and the lines go to `out`, which must outlive
   // the stream. Throws std::invalid_argument as ReportingInputStream does.
   PartProgressStream(std::unique_ptr<InputStream> in, std::int64_t amount,
-                     std::chrono::nanoseconds unit, std::int64_t startTime,
-                     std::shared_ptr<const Clock> clock, std::ostream& out);
+                     std::chrono::nanoseconds unit, std::int64_t startTime, const Clock& clock,
+                     std::ostream& out);
 
   // Closes the wrapped stream, then prints one progress line. When the wrapped close
   // fails, its failure passes on and nothing is printed.

@@ -41,10 +41,10 @@ auto asUploadFailure(const std::filesystem::path& path, Step step) {
 }  // namespace
 
 Uploader::Uploader(const ServiceEndpoint& endpoint)
-    : Uploader(endpoint.newChannel(), std::make_shared<MonotonicClock>(), std::cout, std::cerr) {}
+    : Uploader(endpoint.newChannel(), std::make_unique<MonotonicClock>(), std::cout, std::cerr) {}
 
 Uploader::Uploader(std::shared_ptr<grpc::ChannelInterface> channel,
-                   std::shared_ptr<const Clock> clock, std::ostream& out, std::ostream& err,
+                   std::unique_ptr<const Clock> clock, std::ostream& out, std::ostream& err,
                    const HttpClient::Options& http)
     : clock_(clock ? std::move(clock) : throw std::invalid_argument("no clock")),
       service(api::UploadServiceGrpc::newBlockingStub(std::move(channel))),
@@ -143,7 +143,7 @@ RequestBody Uploader::newBody(const std::filesystem::path& path, std::int64_t st
     auto part = std::make_unique<BoundedInputStream>(std::move(file), length);
     auto progress =
         std::make_unique<PartProgressStream>(std::move(part), kProgressIntervalSeconds,
-                                             std::chrono::seconds{1}, startTime, clock_, out_);
+                                             std::chrono::seconds{1}, startTime, *clock_, out_);
     return RequestBody(std::move(progress), length);
   });
 }

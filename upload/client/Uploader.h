@@ -35,10 +35,11 @@ class Uploader {
   // std::runtime_error when the bundle holds no valid certificate.
   explicit Uploader(const ServiceEndpoint& endpoint);
 
-  // An uploader that calls the service through `channel`, times progress lines by
-  // `clock` and writes its lines to `out` and its failure reports to `err`; both streams
-  // must outlive it. Throws std::invalid_argument when `channel` or `clock` is null.
-  Uploader(std::shared_ptr<grpc::ChannelInterface> channel, std::shared_ptr<const Clock> clock,
+  // An uploader that calls the service through `channel`, times progress lines and
+  // servers by `clock`, which it keeps, and writes its lines to `out` and its failure
+  // reports to `err`; both streams must outlive it. Throws std::invalid_argument when
+  // `channel` or `clock` is null.
+  Uploader(std::shared_ptr<grpc::ChannelInterface> channel, std::unique_ptr<const Clock> clock,
            std::ostream& out, std::ostream& err, const HttpClient::Options& http = {});
 
   // Uploads the file at `path` and returns true when every part was sent and the
@@ -80,8 +81,9 @@ class Uploader {
                       const FileState& measured) const;
 
  private:
-  // Never null. Declared first: the HTTP client borrows it.
-  std::shared_ptr<const Clock> clock_;
+  // Never null. Declared first: the HTTP client and every part body borrow it, and the
+  // bodies never outlive the uploader that made them.
+  std::unique_ptr<const Clock> clock_;
   // The service, through the blocking stub on the service channel.
   api::UploadServiceBlockingStub service;
   // Sends the PUT of every part of every file; keeps connections between parts.
