@@ -101,8 +101,8 @@ void checkUnmarshalling(std::string_view input, const T& decoded, bool whole) {
   } catch (const api::StatusRuntimeException& e) {
     checkThat(!whole && !input.empty(), "the marshaller accepts what the parser accepts",
               encodeChecked(decoded), e.what());
-    checkThat(e.code() == grpc::StatusCode::INTERNAL,
-              "a refused answer fails the call as INTERNAL", "INTERNAL", e.what());
+    checkThat(e.code() == grpc::StatusCode::INTERNAL, "a refused answer fails the call as INTERNAL",
+              "INTERNAL", e.what());
     const T* unfinished = nullptr;
     try {
       std::rethrow_if_nested(e);

@@ -286,8 +286,9 @@ TEST_F(HttpClientTest, ServerThatAnsweredAndStoppedReadingFailsTheRequest) {
     EXPECT_TRUE(message.starts_with("The server answered PUT " + server.url("/p") +
                                     " with \"HTTP/1.1 200 OK\" after only "))
         << message;
-    EXPECT_TRUE(message.ends_with(" of its 67108864 bytes had been sent, then took no more of "
-                                  "them for 60 seconds"))
+    EXPECT_TRUE(
+        message.ends_with(" of its 67108864 bytes had been sent, then took no more of "
+                          "them for 60 seconds"))
         << message;
   }
   done = true;

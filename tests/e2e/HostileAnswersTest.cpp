@@ -161,7 +161,8 @@ std::string pattern(std::size_t size) {
 // Cuts every connection that the service has accepted, as a dying host or a broken
 // network would, while the call that does it is still being served.
 void cutServiceConnections() {
-  for (const int fd : open_sockets::acceptedOnPort(static_cast<std::uint16_t>(e2e::servicePort()))) {
+  for (const int fd :
+       open_sockets::acceptedOnPort(static_cast<std::uint16_t>(e2e::servicePort()))) {
     ::shutdown(fd, SHUT_RDWR);
   }
 }
@@ -493,15 +494,15 @@ std::vector<Row> table() {
                    }),
       // A 200 with a body of 2 MiB as soon as the head of a 64 MiB part arrives, and
       // nothing read after it: most of the part never left, so the 200 cannot count.
-      largeBodyCut("PartServerAnswering200BeforeReadingTheBody", failed,
-                   {"with \"HTTP/1.1 200 OK\" after only", "of its 67108864 bytes had been sent"},
-                   [](RawHttpServer::Connection& connection) {
-                     if (!connection.readHead()) return;
-                     connection.write(
-                         RawHttpServer::reply("HTTP/1.1 200 OK", std::string(2 << 20, 'x')));
-                     connection.readToEnd();
-                   },
-                   64 << 20),
+      largeBodyCut(
+          "PartServerAnswering200BeforeReadingTheBody", failed,
+          {"with \"HTTP/1.1 200 OK\" after only", "of its 67108864 bytes had been sent"},
+          [](RawHttpServer::Connection& connection) {
+            if (!connection.readHead()) return;
+            connection.write(RawHttpServer::reply("HTTP/1.1 200 OK", std::string(2 << 20, 'x')));
+            connection.readToEnd();
+          },
+          64 << 20),
       // HTTP/1.1 lets a server answer first and read the body after: then the 200 stands.
       Row{
           .name = "PartServerAnswering200FirstThenReadingTheBody",
@@ -509,9 +510,9 @@ std::vector<Row> table() {
           .out = start + "\tPart 1/1: 8mb\n\t\t8mb @ *\nhostile.bin uploaded successfully." +
                  kNextFileOut,
           .status = 0,
-          .calls = std::vector<std::string>{"upload(hostile.bin, 8388608)",
-                                            "finished(hostile-id)"} +
-                   kNextFileCalls,
+          .calls =
+              std::vector<std::string>{"upload(hostile.bin, 8388608)", "finished(hostile-id)"} +
+              kNextFileCalls,
           .received = {put("8388608", 8 << 20)},
           .fileSize = 8 << 20,
           .partServer =

@@ -263,6 +263,20 @@ std::vector<Row> table() {
     };
   };
 
+  // The part server answers the first request on the first connection, then reads the
+  // second whole and closes the connection without an answer; later connections get
+  // 200 for every request.
+  const RawHttpServer::Handler closingAfterTheFirstAnswer =
+      [](RawHttpServer::Connection& connection) {
+        if (connection.index() == 0) {
+          if (connection.readRequest()) connection.write(kOk);
+          connection.readRequest();
+          return;
+        }
+        while (connection.readRequest()) {
+          if (!connection.write(kOk)) return;
+        }
+      };
   const auto remove = [file](Scene& s) { fs::remove(file(s)); };
   const auto renameOver = [file](Scene& s) {
     e2e::writeFile(s.work / "data.bin.new", pattern(3000, 1));
@@ -358,17 +372,7 @@ std::vector<Row> table() {
           .name = "EmptyPartOnAConnectionClosedByTheServer",
           .fileSize = 1000,
           .parts = {{0, 1000}, {1000, 0}},
-          .partServer =
-              [](RawHttpServer::Connection& connection) {
-                if (connection.index() == 0) {
-                  if (connection.readRequest()) connection.write(kOk);
-                  connection.readHead();
-                  return;
-                }
-                while (connection.readRequest()) {
-                  if (!connection.write(kOk)) return;
-                }
-              },
+          .partServer = closingAfterTheFirstAnswer,
           .out = data + "\tPart 1/2: 1000b\n\t\t1000b @ *\n\tPart 2/2: 0b\n\t\t0b @ 0b/s\n" +
                  "Failed to upload\n" + kNextFileOut,
           .status = 1,
@@ -379,17 +383,7 @@ std::vector<Row> table() {
       // The same with a body: it arrived whole, so sending it again would store it twice.
       Row{
           .name = "PartOnAConnectionClosedByTheServer",
-          .partServer =
-              [](RawHttpServer::Connection& connection) {
-                if (connection.index() == 0) {
-                  if (connection.readRequest()) connection.write(kOk);
-                  connection.readRequest();
-                  return;
-                }
-                while (connection.readRequest()) {
-                  if (!connection.write(kOk)) return;
-                }
-              },
+          .partServer = closingAfterTheFirstAnswer,
           .out = data + "\tPart 1/3: 1000b\n\t\t1000b @ *\n\tPart 2/3: 1000b\n\t\t1000b @ *\n" +
                  "Failed to upload\n" + kNextFileOut,
           .status = 1,

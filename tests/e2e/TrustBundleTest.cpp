@@ -82,8 +82,12 @@ TEST(TrustBundleTest, BundleWithANulByteIsRefusedWhenPacked) {
 
   subprocess::Options pack;
   pack.executable = UPLOAD_CMAKE_COMMAND;
-  pack.arguments = {"-DINPUT=" + bundle.string(), "-DOUTPUT=" + packed.string(),
-                    "-DNAMESPACE=ns", "-DFUNCTION=bundle", "-P", UPLOAD_EMBED_RESOURCE_SCRIPT};
+  pack.arguments = {"-DINPUT=" + bundle.string(),
+                    "-DOUTPUT=" + packed.string(),
+                    "-DNAMESPACE=ns",
+                    "-DFUNCTION=bundle",
+                    "-P",
+                    UPLOAD_EMBED_RESOURCE_SCRIPT};
   const auto run = subprocess::run(pack);
 
   SCOPED_TRACE(run.describe());

@@ -412,8 +412,8 @@ HttpResponse HttpClient::Handle::put(const Uri& url, RequestBody& body) {
                           std::to_string(sent) + " of its " + std::to_string(t.declared) +
                           " bytes had been sent";
     if (t.stalledAfterAnswer) {
-      problem += ", then took no more of them for " +
-                 std::to_string(stallLimit_ / 1'000'000'000) + " seconds";
+      problem += ", then took no more of them for " + std::to_string(stallLimit_ / 1'000'000'000) +
+                 " seconds";
     } else if (t.drainStopped) {
       problem += ", and its answer ran past " + std::to_string(t.maxDrained) +
                  " bytes before the rest could be sent";

@@ -22,8 +22,7 @@ std::int64_t intervalOf(std::int64_t amount, std::chrono::nanoseconds unit) {
 }  // namespace
 
 ReportingInputStream::ReportingInputStream(std::unique_ptr<InputStream> in, std::int64_t amount,
-                                           std::chrono::nanoseconds unit,
-                                           const Clock& clock)
+                                           std::chrono::nanoseconds unit, const Clock& clock)
     : FilterInputStream(std::move(in)),
       interval(intervalOf(amount, unit)),
       deadline(addSaturated(clock.nanoTime(), interval)),
@@ -65,9 +64,7 @@ using utils::ByteSizeValue;
 PartProgressStream::PartProgressStream(std::unique_ptr<InputStream> in, std::int64_t amount,
                                        std::chrono::nanoseconds unit, std::int64_t startTime,
                                        const Clock& clock, std::ostream& out)
-    : ReportingInputStream(std::move(in), amount, unit, clock),
-      startTime(startTime),
-      out_(out) {}
+    : ReportingInputStream(std::move(in), amount, unit, clock), startTime(startTime), out_(out) {}
 
 void PartProgressStream::close() {
   ReportingInputStream::close();

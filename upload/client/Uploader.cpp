@@ -9,7 +9,6 @@
 #include <system_error>
 #include <utility>
 
-
 #include "upload/api/UploadServiceGrpc.h"
 #include "upload/client/Clock.h"
 #include "upload/client/CommandLinePath.h"
