@@ -41,9 +41,11 @@ TEST(UploadServiceGrpcTest, StatusFailureReadsCodeNameAndDescription) {
                "NOT_FOUND: no such upload");
   EXPECT_STREQ(StatusRuntimeException(grpc::StatusCode::UNAUTHENTICATED, "").what(),
                "UNAUTHENTICATED");
-  const StatusRuntimeException unknown(static_cast<grpc::StatusCode>(42), "odd");
-  EXPECT_STREQ(unknown.what(), "UNKNOWN(42): odd");
-  EXPECT_EQ(unknown.code(), static_cast<grpc::StatusCode>(42));
+  // A number that names no code, within what the enumeration can hold (-32 to 31 for
+  // its values -1 to 16): one outside would be undefined behaviour to store.
+  const StatusRuntimeException unknown(static_cast<grpc::StatusCode>(20), "odd");
+  EXPECT_STREQ(unknown.what(), "UNKNOWN(20): odd");
+  EXPECT_EQ(unknown.code(), static_cast<grpc::StatusCode>(20));
   EXPECT_EQ(unknown.description(), "odd");
 }
 
