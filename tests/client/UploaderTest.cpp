@@ -107,14 +107,10 @@ TEST_F(UploaderTest, ClockStartsWhenTheBodyIsMade) {
 }
 
 TEST_F(UploaderTest, FileThatCannotBeOpenedFailsWithThePathAndTheCause) {
-  // A path that cannot be reached (through a regular file) is an input/output failure;
-  // a file that is gone since it was measured was removed.
+  // A path that cannot be reached (through a regular file) is an input/output failure.
+  // A file that is gone since it was measured was removed: a row of the table of
+  // changed files below.
   const auto unreachable = path_ / "inside.bin";
-  const auto missing = dir_.path() / "missing.bin";
-  std::ofstream(missing, std::ios::binary) << "soon gone";
-  const FileState measured = FileState::of(missing);
-  std::filesystem::remove(missing);
-
   try {
     uploader_.newBody(unreachable, 0, 10, FileState::of(path_));
     FAIL() << "an unreachable path made a body";
@@ -125,18 +121,6 @@ TEST_F(UploaderTest, FileThatCannotBeOpenedFailsWithThePathAndTheCause) {
       FAIL() << "no cause attached";
     } catch (const std::system_error& cause) {
       EXPECT_EQ(cause.code(), std::errc::not_a_directory);
-    }
-  }
-  try {
-    uploader_.newBody(missing, 0, 10, measured);
-    FAIL() << "a removed file made a body";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "Failed to upload " + missing.string());
-    try {
-      std::rethrow_if_nested(e);
-      FAIL() << "no cause attached";
-    } catch (const UnsendableFile& cause) {
-      EXPECT_EQ(std::string(cause.what()), missing.string() + " was removed");
     }
   }
 }

@@ -78,28 +78,27 @@ std::optional<std::string> FileState::changeTo(const FileState& now) const {
 
 UnsendableFile::~UnsendableFile() = default;
 
-FileInputStream::FileInputStream(const std::filesystem::path& path) { open(path, nullptr); }
+FileInputStream::FileInputStream(const std::filesystem::path& path) { open(path); }
 
 FileInputStream::FileInputStream(const std::filesystem::path& path, const FileState& measured,
                                  std::string name)
     : measured_(measured), name_(std::move(name)) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) throw UnsendableFile(name_ + " was removed");
-    throw std::filesystem::filesystem_error("Cannot read the state of the file", path,
-                                            std::error_code(errno, std::generic_category()));
+  try {
+    expectMeasured(FileState::of(path));
+  } catch (const std::filesystem::filesystem_error& e) {
+    if (e.code() != std::errc::no_such_file_or_directory) throw;
+    throw UnsendableFile(name_ + " was removed");
   }
-  expectMeasured(stateOf(info));
-  open(path, &name_);
+  open(path);
   expectMeasured(state());
 }
 
-void FileInputStream::open(const std::filesystem::path& path, const std::string* name) {
+void FileInputStream::open(const std::filesystem::path& path) {
   // O_NONBLOCK: a FIFO swapped in for the file must not hold the open up until a
   // writer comes, which may be never. O_NOCTTY: a terminal never becomes ours.
   fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd_) {
-    if (name && errno == ENOENT) throw UnsendableFile(*name + " was removed");
+    if (measured_ && errno == ENOENT) throw UnsendableFile(name_ + " was removed");
     throwErrno("cannot open the file for reading");
   }
   // A regular file gets ordinary reads back: the flag only had to cover the open.

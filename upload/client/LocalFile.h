@@ -133,9 +133,9 @@ class FileInputStream final : public InputStream {
   void close() override;
 
  private:
-  // Opens `path` into fd_, never waiting; `name`, when given, makes a missing file an
+  // Opens `path` into fd_, never waiting; for a measured file, a missing one is an
   // UnsendableFile ("<name> was removed").
-  void open(const std::filesystem::path& path, const std::string* name);
+  void open(const std::filesystem::path& path);
   // Throws UnsendableFile when `now` is not the file measured, unchanged; does nothing
   // when the stream was opened without a measurement.
   void expectMeasured(const FileState& now) const;
