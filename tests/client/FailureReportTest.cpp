@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "upload/api/UploadServiceGrpc.h"
 #include "upload/client/HttpClient.h"
+#include "upload/client/LocalFile.h"
 
 namespace com::corvanta::upload::client {
 namespace {
@@ -128,6 +130,26 @@ TEST(FailureReportTest, NamesTheMostSpecificKindAlsoWhenNested) {
     EXPECT_TRUE(
         failureReport(caught(c.nested)).ends_with("\n  Caused by: std::runtime_error: cause\n"));
   }
+}
+
+// What a server or the service sent is shown escaped, so that it cannot move the cursor
+// or hide text on a terminal; a local path is shown as the user gave it.
+TEST(FailureReportTest, EscapesWhatServersSentAndNothingElse) {
+  const std::string hostile = "x\r\x1b[8m\xc3\xa9\t\n~";
+  const std::string escaped = "x\\r\\x1b[8m\\xc3\\xa9\\t\\n~";
+  struct Case {
+    std::exception_ptr failure;
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {std::make_exception_ptr(api::StatusRuntimeException(grpc::StatusCode::INTERNAL, hostile)),
+       "Error: api::StatusRuntimeException: INTERNAL: " + escaped + "\n"},
+      {std::make_exception_ptr(HttpException(hostile)),
+       "Error: client::HttpException: " + escaped + "\n"},
+      {std::make_exception_ptr(UnsendableFile("caf\xc3\xa9\t.bin was removed")),
+       "Error: client::UnsendableFile: caf\xc3\xa9\t.bin was removed\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failureReport(c.failure), c.report);
 }
 
 TEST(FailureReportTest, NullWritesNothing) {

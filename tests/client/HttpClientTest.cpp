@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <memory>
 #include <span>
@@ -29,6 +30,7 @@
 #include "tests/support/RawHttpServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPki.h"
+#include "upload/client/Clock.h"
 #include "upload/client/InputStream.h"
 #include "upload/client/LocalFile.h"
 
@@ -136,7 +138,8 @@ class HttpClientTest : public ::testing::Test {
   std::shared_ptr<std::vector<std::int64_t>> fileCloses_ =
       std::make_shared<std::vector<std::int64_t>>();
   std::shared_ptr<PatternInputStream::Log> log_ = std::make_shared<PatternInputStream::Log>();
-  HttpClient client_;
+  const MonotonicClock clock_;
+  HttpClient client_{HttpClient::Options{}, clock_};
 };
 
 TEST_F(HttpClientTest, SendsTheRangeOfTheFileWithItsLengthAndType) {
@@ -183,7 +186,7 @@ TEST_F(HttpClientTest, ReadsTheBodyOnlyInChunksOfAtMost4096Bytes) {
     *log_ = {};
     HttpClient::Options options;
     options.uploadBufferSize = bufferSize;
-    HttpClient client(options);
+    HttpClient client(options, clock_);
     RawHttpServer server(RawHttpServer::answerEach(kOk));
     const std::int64_t length = 100 * 4096 + 123;
     auto request = patternPut(server.url("/p"), PatternInputStream::Script(length), length);
@@ -244,55 +247,133 @@ TEST_F(HttpClientTest, StatusLineOfTheFinalAnswer) {
   }
 }
 
-TEST_F(HttpClientTest, AnswerBeforeTheBodyEndsTheRequest) {
-  RawHttpServer server([](RawHttpServer::Connection& connection) {
-    connection.readHead();
-    connection.write(RawHttpServer::reply("HTTP/1.1 413 Payload Too Large"));
-    connection.readToEnd();
-  });
+// Servers that answer before the whole body was written, and then read nothing, take
+// everything, close or reset the connection. A 200 then cannot count; any other status
+// is the answer. Either way the request ends at once (none of these servers ever lets
+// it finish on its own), and the next request goes out on a new connection: the one
+// the early answer came on may be dead or held.
+TEST_F(HttpClientTest, AnswerBeforeTheWholeBodyEndsTheRequestAndItsConnection) {
+  enum class After { kReadNothing, kReadToEnd, kClose };
+  struct Case {
+    std::string statusLine;
+    After after;
+  };
+  const std::vector<Case> cases = {
+      {"HTTP/1.1 200 OK", After::kReadNothing},
+      {"HTTP/1.1 200 OK", After::kReadToEnd},
+      {"HTTP/1.1 200 OK", After::kClose},
+      {"HTTP/1.1 201 Created", After::kReadNothing},
+      {"HTTP/1.1 413 Payload Too Large", After::kReadToEnd},
+      {"HTTP/1.1 500 Internal Server Error", After::kReadNothing},
+  };
+  // Far more than the socket buffers on both sides hold, so that the answer comes while
+  // most of the body is still unsent.
   const std::int64_t length = 64 * 1024 * 1024;
-  auto request = patternPut(server.url("/p"), PatternInputStream::Script(length), length);
-  const HttpResponse response = send(client_, request);
-  EXPECT_EQ(response.statusLine(), "HTTP/1.1 413 Payload Too Large");
-  EXPECT_EQ(log_->closes, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statusLine + " " + std::to_string(static_cast<int>(c.after)));
+    *log_ = {};
+    std::promise<void> clientDone;
+    const std::shared_future<void> done = clientDone.get_future().share();
+    RawHttpServer server([&c, done](RawHttpServer::Connection& connection) {
+      if (connection.index() > 0) {
+        if (connection.readRequest()) connection.write(kOk);
+        return;
+      }
+      if (!connection.readHead()) return;
+      connection.write(RawHttpServer::reply(c.statusLine));
+      if (c.after == After::kReadToEnd) connection.readToEnd();
+      // Silent and open until the client has given up on this connection (bounded, in
+      // case it never does).
+      if (c.after == After::kReadNothing) done.wait_for(std::chrono::seconds(60));
+    });
+    auto early = patternPut(server.url("/p"), PatternInputStream::Script(length), length);
+    if (c.after == After::kClose) {
+      // Whether the answer or the reset of the unread body reaches the client first is
+      // the system's choice; either way the 200 does not count.
+      executeFailing(early);
+    } else if (c.statusLine.starts_with("HTTP/1.1 200")) {
+      const Failure failure = executeFailing(early);
+      EXPECT_TRUE(failure.message.starts_with("The server answered PUT " + server.url("/p") +
+                                              " with \"HTTP/1.1 200 OK\" after only "))
+          << failure.message;
+      EXPECT_TRUE(failure.message.ends_with(" of its 67108864 bytes had been written"))
+          << failure.message;
+    } else {
+      EXPECT_EQ(send(client_, early).statusLine(), c.statusLine);
+    }
+    EXPECT_EQ(log_->closes, 1);
+
+    *log_ = {};
+    auto next = patternPut(server.url("/next"), PatternInputStream::Script(10), 10);
+    EXPECT_EQ(send(client_, next).statusCode(), 200);
+    clientDone.set_value();
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].connection, 1);
+    EXPECT_EQ(requests[1].body, PatternInputStream::text(0, 10));
+  }
 }
 
-// A server that answers 200 as soon as the head has come and then takes nothing more:
-// the client waits for the rest to go out only for stallAfterAnswer by its clock, and
-// the 200 does not count for a body that was not sent whole.
-TEST_F(HttpClientTest, ServerThatAnsweredAndStoppedReadingFailsTheRequest) {
+// Once the whole body was written and a 200 came, the rest of the response only decides
+// whether the connection is kept: a body that is held or cut short leaves the 200
+// standing, and the next request goes out on a new connection.
+TEST_F(HttpClientTest, ResponseBodyThatIsHeldOrCutNeitherFailsNorHoldsTheRequest) {
   test::ManualClock clock;
   HttpClient::Options options;
-  options.stallAfterAnswer = std::chrono::seconds(60);
+  options.answerTailWait = std::chrono::seconds(5);
   HttpClient client(options, clock);
-  std::atomic<bool> done{false};
-  RawHttpServer server([&](RawHttpServer::Connection& connection) {
-    if (!connection.readHead()) return;
-    connection.write(kOk);
-    // A second of the client's time passes with every few milliseconds of real time,
-    // bounded in case the client never gives up.
-    for (int i = 0; i < 3000 && !done; ++i) {
-      clock.advance(std::chrono::seconds(1));
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "held" : "cut");
+    std::atomic<bool> done{false};
+    RawHttpServer server([&](RawHttpServer::Connection& connection) {
+      if (!connection.readRequest()) return;
+      if (connection.index() > 0) {
+        connection.write(kOk);
+        connection.readRequest();
+        return;
+      }
+      connection.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
+      if (!held) return;
+      // A second of the client's time passes with every few milliseconds of real time,
+      // bounded in case the client never gives up.
+      for (int i = 0; i < 3000 && !done; ++i) {
+        clock.advance(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    for (const std::string path : {"/p", "/next"}) {
+      *log_ = {};
+      auto request = patternPut(server.url(path), PatternInputStream::Script(1000), 1000);
+      EXPECT_EQ(send(client, request).statusLine(), "HTTP/1.1 200 OK");
     }
-  });
-  const std::int64_t length = 64 * 1024 * 1024;
-  auto request = patternPut(server.url("/p"), PatternInputStream::Script(length), length);
-  try {
-    send(client, request);
-    ADD_FAILURE() << "a 200 counted for a body that was not sent whole";
-  } catch (const HttpException& e) {
-    const std::string message = e.what();
-    EXPECT_TRUE(message.starts_with("The server answered PUT " + server.url("/p") +
-                                    " with \"HTTP/1.1 200 OK\" after only "))
-        << message;
-    EXPECT_TRUE(
-        message.ends_with(" of its 67108864 bytes had been sent, then took no more of "
-                          "them for 60 seconds"))
-        << message;
+    done = true;
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].body, PatternInputStream::text(0, 1000));
+    EXPECT_EQ(requests[1].connection, 1);
   }
-  done = true;
-  EXPECT_EQ(log_->closes, 1);
+}
+
+// Only the first line of a response, or the first after an interim answer has ended, is
+// a status line; a header that looks like one is a header.
+TEST_F(HttpClientTest, HeaderLinesAreNeverStatusLines) {
+  struct Case {
+    std::string answer;
+    std::string statusLine;
+  };
+  const std::vector<Case> cases = {
+      {"HTTP/1.1 500 Internal Server Error\r\nHTTP/1.1: 1\r\nContent-Length: 0\r\n\r\n",
+       "HTTP/1.1 500 Internal Server Error"},
+      {"HTTP/1.1 100 Continue\r\nHTTP/1.1 200: OK\r\n\r\n"
+       "HTTP/1.1 404 Not Found\r\nHTTP/1.1 100: Continue\r\nContent-Length: 0\r\n\r\n",
+       "HTTP/1.1 404 Not Found"},
+  };
+  for (const auto& c : cases) {
+    *log_ = {};
+    RawHttpServer server(RawHttpServer::answerEach(c.answer));
+    auto request = patternPut(server.url("/p"), PatternInputStream::Script(5000), 5000);
+    EXPECT_EQ(send(client_, request).statusLine(), c.statusLine);
+  }
 }
 
 TEST_F(HttpClientTest, ServerClosingMidBodyFailsTheRequest) {
@@ -438,21 +519,29 @@ TEST_F(HttpClientTest, IgnoresProxySettingsOfTheEnvironment) {
   // A proxy that would refuse every connection.
   const char* names[] = {"http_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"};
   for (const char* name : names) ::setenv(name, "http://127.0.0.1:1", 1);
-  HttpClient client;
+  HttpClient client(HttpClient::Options{}, clock_);
   auto request = patternPut(server.url("/p"), PatternInputStream::Script(10), 10);
   const int code = send(client, request).statusCode();
   for (const char* name : names) ::unsetenv(name);
   EXPECT_EQ(code, 200);
 }
 
+// A long response body is not read to its end: its connection is closed instead, and
+// the next request opens a new one.
 TEST_F(HttpClientTest, LongResponseBodyIsNotDrained) {
   HttpClient::Options options;
   options.maxDrainedResponseBytes = 1000;
-  HttpClient client(options);
+  HttpClient client(options, clock_);
   RawHttpServer server(RawHttpServer::answerEach(
-      RawHttpServer::reply("HTTP/1.1 400 Bad Request", std::string(200000, 'x'))));
-  auto request = patternPut(server.url("/p"), PatternInputStream::Script(10), 10);
-  EXPECT_EQ(send(client, request).statusLine(), "HTTP/1.1 400 Bad Request");
+      RawHttpServer::reply("HTTP/1.1 200 OK", std::string(200000, 'x'))));
+  for (int part = 0; part < 2; ++part) {
+    *log_ = {};
+    auto request = patternPut(server.url("/p"), PatternInputStream::Script(10), 10);
+    EXPECT_EQ(send(client, request).statusLine(), "HTTP/1.1 200 OK");
+  }
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].connection, 1);
 }
 
 // A response body of up to 1 MiB is drained so that its connection can carry the next
@@ -464,7 +553,7 @@ TEST_F(HttpClientTest, ResponseBodiesUpTo1MiBAreDrainedForTheNextRequest) {
   };
   for (const Case c : {Case{1024 * 1024, 0}, Case{1024 * 1024 + 1, 1}}) {
     SCOPED_TRACE(c.bodySize);
-    HttpClient client;
+    HttpClient client(HttpClient::Options{}, clock_);
     RawHttpServer server(RawHttpServer::answerEach(
         RawHttpServer::reply("HTTP/1.1 200 OK", std::string(c.bodySize, 'x'))));
     for (int part = 0; part < 2; ++part) {

@@ -21,6 +21,7 @@
 #include "tests/support/OpenSockets.h"
 #include "tests/support/PatternInputStream.h"
 #include "tests/support/RawHttpServer.h"
+#include "upload/client/Clock.h"
 #include "upload/client/HttpClient.h"
 #include "upload/client/ServiceEndpoint.h"
 
@@ -59,7 +60,8 @@ KeepAlive keepAliveWhilePeerIsSilent(const HttpClient::Options& options) {
     connection.close();
   });
 
-  HttpClient client(options);
+  const MonotonicClock clock;
+  HttpClient client(options, clock);
   auto log = std::make_shared<PatternInputStream::Log>();
   // Larger than any socket buffer: the client is still sending when the server stops.
   const std::int64_t length = 64 * 1024 * 1024;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -161,6 +162,34 @@ TEST_F(FileInputStreamTest, ModificationTimesIn2400AreReadAndCompared) {
   const std::array<timespec, 2> later = {timespec{k2400, 2}, timespec{k2400, 2}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), later.data(), 0), 0);
   EXPECT_EQ(measured.changeTo(FileState::of(path_)), "was modified");
+}
+
+// Files under /sys report a size of a page whatever they hold: their data ends before
+// that size, which must fail, naming the file, rather than pass for the end of a part.
+TEST(FileInputStreamSysfsTest, EndBeforeTheMeasuredSizeNamesTheFile) {
+  for (const std::filesystem::path path :
+       {"/sys/kernel/profiling", "/sys/kernel/uevent_seqnum", "/sys/power/state"}) {
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing)) continue;
+    const FileState measured = FileState::of(path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.empty() || static_cast<std::int64_t>(text.size()) >= measured.size) continue;
+
+    FileInputStream stream(path, measured, "sys-file");
+    std::array<std::byte, 256> buffer{};
+    try {
+      while (stream.read(buffer) != -1) {
+      }
+      FAIL() << "the data of " << path << " ended before its size without a failure";
+    } catch (const UnsendableFile& e) {
+      EXPECT_EQ(std::string(e.what()), "sys-file holds only " + std::to_string(text.size()) +
+                                           " of the " + std::to_string(measured.size) +
+                                           " bytes that its size says");
+    }
+    return;
+  }
+  GTEST_SKIP() << "no readable file under /sys that holds less than its size";
 }
 
 TEST_F(FileInputStreamTest, MissingFileFailsToOpen) {

@@ -148,10 +148,8 @@ subprocess::Result e2e::runUploaderBuild(const std::filesystem::path& executable
   }
   const std::vector<std::string> lines = linesOf(err);
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    if (lines[i].starts_with("Error: ")) {
-      return ::testing::AssertionFailure() << "standard error holds more than one failure report";
-    }
-    if (!isReportDetail(lines[i])) {
+    // A run with several failed files writes one report for each.
+    if (!lines[i].starts_with("Error: ") && !isReportDetail(lines[i])) {
       return ::testing::AssertionFailure() << "not a line of a failure report: " << lines[i];
     }
   }

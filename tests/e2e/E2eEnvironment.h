@@ -59,10 +59,10 @@ standin::StandInService::Settings standInSettings(const std::filesystem::path& o
 // equal. On a mismatch the message names the first differing line and shows both texts.
 ::testing::AssertionResult outputMatches(const std::string& actual, const std::string& expected);
 
-// Success when standard error `err` is empty and `facts` is, or when `err` is one
-// failure report that holds each of `facts`: a first line "Error: ...", then only the
-// lines of its causes and suppressed failures ("Caused by: ..." or "Suppressed: ...",
-// indented by two spaces per level), each ending in "\n". Nothing that gRPC, protobuf
+// Success when standard error `err` is empty and `facts` is, or when `err` is made of
+// failure reports (one per failed file) that together hold each of `facts`: each a line
+// "Error: ...", then only the lines of its causes and suppressed failures ("Caused by:
+// ..." or "Suppressed: ...", indented by two spaces per level), each ending in "\n". Nothing that gRPC, protobuf
 // or libcurl might write on their own passes. On a mismatch the message names what is
 // wrong.
 ::testing::AssertionResult errorsMatch(const std::string& err,

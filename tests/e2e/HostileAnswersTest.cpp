@@ -50,6 +50,8 @@ struct Scene {
   std::string bystander;
   // A folder with one file, "existing.bin"; nothing in it may change.
   std::filesystem::path victims;
+  // A URL of the part server for the part of the next file, in rows that send it there.
+  std::string nextFileUrl;
 };
 
 // Which certificate the service presents.
@@ -89,6 +91,9 @@ struct Row {
   bool bodyCutAnywhere = false;
   // How long the uploader may take before it counts as hung and is killed.
   std::chrono::seconds safetyLimit = e2e::kSafetyLimit;
+  // The next file has one part too, sent to the part server: it must go out on a new
+  // connection (a healthy one: partServer serves the first connection only).
+  bool nextFileOnPartServer = false;
 };
 
 // Test names show the row's name only.
@@ -129,6 +134,11 @@ std::string put(const std::string& length, std::size_t bodyBytes) {
 std::string putCut(const std::string& length) {
   return "PUT /p" + kQuery + " HTTP/1.1 | " + length;
 }
+
+// The next file's part and lines, in rows that send it to the part server.
+const std::string kNextFilePut = "PUT /next HTTP/1.1 | 10 | 10";
+const std::string kNextFileOnPartServerOut =
+    "Starting on after.bin\n\tPart 1/1: 10b\n\t\t10b @ *\nafter.bin uploaded successfully.";
 
 // Everything under `root`: per path its kind, size, modification and change times
 // in nanoseconds, and the bytes of regular files.
@@ -172,6 +182,7 @@ ScriptedUploadService::Settings serviceSettings(const Row& row, const Scene& sce
   settings.upload = [&row, scene](const auto& request, UploadResponse& response) {
     if (request.filename() == "after.bin") {
       response.set_id("after-id");
+      if (row.nextFileOnPartServer) ScriptedUploadService::addPart(response, scene.nextFileUrl, 0, 10);
       return grpc::Status::OK;
     }
     row.answer(scene, response);
@@ -315,6 +326,40 @@ std::vector<Row> table() {
         .bodyCutAnywhere = true,
     };
   };
+  // A part larger than the connection buffers hold, answered by `answer` as soon as its
+  // head has arrived, after which the server does `then`. Most of the part cannot have
+  // been written when the answer comes, so a 200 cannot count. The next file goes to
+  // the same server and must not be held or failed by what this exchange left behind.
+  const auto earlyAnswer = [&](std::string name, std::string answer,
+                               std::function<void(RawHttpServer::Connection&)> then,
+                               std::string outcome, std::vector<std::string> facts,
+                               std::size_t size = 16 << 20) {
+    const std::string declared = std::to_string(size);
+    return Row{
+        .name = std::move(name),
+        .answer = onePart(partUrl, 0, size),
+        .out = start + "\tPart 1/1: " + std::to_string(size >> 20) + "mb\n\t\t* @ *\n" + outcome +
+               kNextFileOnPartServerOut,
+        .status = 1,
+        .errFacts = std::move(facts),
+        .calls = std::vector<std::string>{"upload(hostile.bin, " + declared + ")"} + kNextFileCalls,
+        .received = {putCut(declared), kNextFilePut},
+        .fileSize = size,
+        .partServer =
+            [answer, then](RawHttpServer::Connection& connection) {
+              if (!connection.readHead()) return;
+              connection.write(answer);
+              then(connection);
+            },
+        .bodyCutAnywhere = true,
+        .nextFileOnPartServer = true,
+    };
+  };
+  const auto holdUnread = [](RawHttpServer::Connection& connection) { connection.holdUnread(); };
+  const auto reset = [](RawHttpServer::Connection& connection) { connection.close(); };
+  const auto readToEnd = [](RawHttpServer::Connection& connection) { connection.readToEnd(); };
+  const std::vector<std::string> earlyOk = {"with \"HTTP/1.1 200 OK\" after only",
+                                            "bytes had been written"};
   const auto redirect = [&](std::string name, std::string statusLine, std::string location) {
     return Row{
         .name = std::move(name),
@@ -496,32 +541,58 @@ std::vector<Row> table() {
       // nothing read after it: most of the part never left, so the 200 cannot count.
       largeBodyCut(
           "PartServerAnswering200BeforeReadingTheBody", failed,
-          {"with \"HTTP/1.1 200 OK\" after only", "of its 67108864 bytes had been sent"},
+          {"with \"HTTP/1.1 200 OK\" after only", "of its 67108864 bytes had been written"},
           [](RawHttpServer::Connection& connection) {
             if (!connection.readHead()) return;
             connection.write(RawHttpServer::reply("HTTP/1.1 200 OK", std::string(2 << 20, 'x')));
-            connection.readToEnd();
+            connection.holdUnread();
           },
           64 << 20),
-      // HTTP/1.1 lets a server answer first and read the body after: then the 200 stands.
+      // HTTP/1.1 lets a server answer first and read the body after, but a 200 that came
+      // before the part was written cannot vouch for it.
+      earlyAnswer("PartServerAnswering200FirstThenReadingTheBody", kOk, readToEnd, failed,
+                  earlyOk, 64 << 20),
+      earlyAnswer("EarlyOkThenNothingRead", kOk, holdUnread, failed, earlyOk),
+      // Whether the answer or the reset of the unread part reaches the uploader first is
+      // the system's choice; either way the part failed.
+      earlyAnswer("EarlyOkThenReset", kOk, reset, failed, {"PUT http://127.0.0.1:"}),
+      earlyAnswer("EarlyCreatedThenNothingRead", RawHttpServer::reply("HTTP/1.1 201 Created"),
+                  holdUnread, "Upload failed! HTTP/1.1 201 Created\n", {}),
+      // A header that looks like a status line is a header: the early 200 stands.
+      earlyAnswer("EarlyOkWithAHeaderLikeAStatusLine",
+                  "HTTP/1.1 200 OK\r\nHTTP/1.1: 1\r\nContent-Length: 0\r\n\r\n", reset, failed,
+                  {"PUT http://127.0.0.1:"}, 8 << 20),
+      // A 200 after the whole part counts; a response body that never comes whole must
+      // not hold the run, and its connection is not used again.
       Row{
-          .name = "PartServerAnswering200FirstThenReadingTheBody",
-          .answer = onePart(partUrl, 0, 8 << 20),
-          .out = start + "\tPart 1/1: 8mb\n\t\t8mb @ *\nhostile.bin uploaded successfully." +
-                 kNextFileOut,
+          .name = "OkAfterThePartWithAHeldBody",
+          .answer = onePart(partUrl, 0, 1000),
+          .out = start + "\tPart 1/1: 1000b\n\t\t1000b @ *\nhostile.bin uploaded successfully." +
+                 kNextFileOnPartServerOut,
           .status = 0,
-          .calls =
-              std::vector<std::string>{"upload(hostile.bin, 8388608)", "finished(hostile-id)"} +
-              kNextFileCalls,
-          .received = {put("8388608", 8 << 20)},
-          .fileSize = 8 << 20,
+          .calls = std::vector<std::string>{hostile, "finished(hostile-id)"} + kNextFileCalls,
+          .received = {put("1000", 1000), kNextFilePut},
           .partServer =
               [](RawHttpServer::Connection& connection) {
-                if (!connection.readHead()) return;
-                connection.write(kOk);
-                connection.readBody(8 << 20);
-                connection.readToEnd();
+                if (!connection.readRequest()) return;
+                connection.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
+                connection.holdUnread();
               },
+          .nextFileOnPartServer = true,
+      },
+      // What a server says reaches the terminal escaped: it cannot overwrite the failure
+      // line with a success text of its own, nor hide what follows.
+      Row{
+          .name = "StatusLineWithControlCharacters",
+          .answer = onePart(partUrl, 0, 1000),
+          .out = start + "\tPart 1/1: 1000b\n\t\t1000b @ *\n" +
+                 "Upload failed! HTTP/1.1 500 x\\rhostile.bin uploaded successfully.\\x1b[8m\n" +
+                 kNextFileOut,
+          .status = 1,
+          .calls = hostileAbandoned,
+          .received = {put("1000", 1000)},
+          .partServer = RawHttpServer::answerEach(
+              RawHttpServer::reply("HTTP/1.1 500 x\rhostile.bin uploaded successfully.\x1b[8m")),
       },
       Row{
           .name = "PartServerAnsweringWithoutAStatusLine",
@@ -559,10 +630,18 @@ TEST_P(HostileAnswersTest, EndsCleanlyWithTheOutcomeOfTheTable) {
   e2e::writeFile(victims / "existing.bin", "original");
   const Snapshot before = snapshot(root.path());
 
-  RawHttpServer parts(row.partServer);
+  RawHttpServer parts(row.nextFileOnPartServer
+                          ? [&row](RawHttpServer::Connection& connection) {
+                              if (connection.index() == 0) {
+                                row.partServer(connection);
+                              } else {
+                                RawHttpServer::answerEach(kOk)(connection);
+                              }
+                            }
+                          : row.partServer);
   RawHttpServer bystander(RawHttpServer::answerEach(kOk));
   const Scene scene{parts.url("/p" + kQuery), "127.0.0.1:" + std::to_string(bystander.port()),
-                    victims};
+                    victims, parts.url("/next")};
   const auto run = [&] {
     ScriptedUploadService service(serviceSettings(row, scene));
     auto result = e2e::runUploader(work, {"hostile.bin", "after.bin"}, row.safetyLimit);
@@ -579,10 +658,15 @@ TEST_P(HostileAnswersTest, EndsCleanlyWithTheOutcomeOfTheTable) {
   EXPECT_EQ(run.err.find(kSecret), std::string::npos);
 
   // The uploader has ended, so every handler ends soon; wait for what they still read.
+  parts.release();
   parts.awaitHandlers();
   std::vector<std::string> received{};
   for (const auto& request : parts.requests()) {
-    received.push_back(summary(request, !row.bodyCutAnywhere));
+    received.push_back(summary(request, !row.bodyCutAnywhere || request.connection > 0));
+    // A connection left by a misbehaving exchange is never used again.
+    if (request.requestLine().starts_with("PUT /next")) {
+      EXPECT_GT(request.connection, 0);
+    }
   }
   EXPECT_TRUE(received == row.received) << ::testing::PrintToString(received).substr(0, 2000);
   EXPECT_EQ(bystander.connectionCount(), 0);

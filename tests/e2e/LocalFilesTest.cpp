@@ -314,6 +314,20 @@ std::vector<Row> table() {
       changed("RemovedBetweenParts", 1, remove, "was removed"),
       changed("RemovedAfterTheLastPart", 3, remove, "was removed"),
 
+      // Taking away every permission after the last part was read changes no byte that
+      // left: the upload stands (the check after the last part reads through the file
+      // that is already open).
+      Row{
+          .name = "PermissionsRemovedAfterTheLastPart",
+          .actOn = 3,
+          .act = [file](Scene& s) { fs::permissions(file(s), fs::perms::none); },
+          .out = data + "\tPart 1/3: 1000b\n\t\t1000b @ *\n\tPart 2/3: 1000b\n\t\t1000b @ *\n" +
+                 "\tPart 3/3: 1000b\n\t\t1000b @ *\ndata.bin uploaded successfully." + kNextFileOut,
+          .status = 0,
+          .calls = std::vector<std::string>{"upload(data.bin, 3000)", "finished(local-id)"} +
+                   kNextFileCalls,
+          .arrived = {1, 2, 3},
+      },
       // A regular file whose size reads 0 while it holds text: the service lists no
       // parts for it, and the check after the last part finds what is past its size.
       Row{

@@ -157,7 +157,21 @@ RawHttpServer::RawHttpServer(Handler handler) : handler_(std::move(handler)) {
   acceptor_ = std::thread([this] { acceptLoop(); });
 }
 
+void RawHttpServer::Connection::holdUnread() {
+  std::unique_lock lock(server_.mutex_);
+  server_.releasedChanged_.wait(lock, [this] { return server_.released_; });
+}
+
+void RawHttpServer::release() {
+  {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+  }
+  releasedChanged_.notify_all();
+}
+
 RawHttpServer::~RawHttpServer() {
+  release();
   stopping_ = true;
   // Wakes the blocked accept() on Linux.
   ::shutdown(listenFd_, SHUT_RDWR);

@@ -68,6 +68,9 @@ class RawHttpServer {
     bool write(std::string_view bytes);
     // Closes the connection now; bytes not read yet make the system reset it.
     void close();
+    // Keeps the connection open and reads nothing until release() is called or the
+    // server is destroyed.
+    void holdUnread();
 
    private:
     friend class RawHttpServer;
@@ -108,6 +111,8 @@ class RawHttpServer {
   // Waits until the handler of every connection accepted so far has returned, so that
   // what they read is recorded whole; for once the client has closed its connections.
   void awaitHandlers() const;
+  // Ends every Connection::holdUnread(), now and later.
+  void release();
 
   // A complete answer with a Content-Length: the status line, such as "HTTP/1.1 200 OK",
   // then `body`.
@@ -129,6 +134,8 @@ class RawHttpServer {
   std::vector<Request> requests_;
   std::vector<std::unique_ptr<Connection>> connections_;
   std::vector<std::string> failures_;
+  bool released_ = false;
+  std::condition_variable releasedChanged_;
   // Handlers that have returned; handlerDone_ is signalled at each.
   std::size_t handlersReturned_ = 0;
   mutable std::condition_variable handlerDone_;

@@ -28,10 +28,4 @@ class MonotonicClock final : public Clock {
   }
 };
 
-// One MonotonicClock for the whole process, for users that are given no clock.
-inline const Clock& monotonicClock() {
-  static const MonotonicClock clock;
-  return clock;
-}
-
 }  // namespace com::corvanta::upload::client

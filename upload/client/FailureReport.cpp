@@ -11,6 +11,7 @@
 #include "upload/api/UploadServiceGrpc.h"
 #include "upload/client/HttpClient.h"
 #include "upload/client/LocalFile.h"
+#include "upload/client/utils/Printable.h"
 
 namespace com::corvanta::upload::client {
 namespace {
@@ -62,7 +63,11 @@ void writeChain(std::ostream& out, const std::exception_ptr& failure, const std:
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
-    out << indent << label << failureKind(e) << ": " << e.what() << '\n';
+    // What a server or the service said reaches the terminal escaped; local paths in
+    // the other failures are shown as the user gave them.
+    const bool fromTheNetwork = is<HttpException>(e) || is<api::StatusRuntimeException>(e);
+    out << indent << label << failureKind(e) << ": "
+        << (fromTheNetwork ? utils::printable(e.what()) : std::string(e.what())) << '\n';
     if (const auto* http = dynamic_cast<const HttpException*>(&e)) {
       for (const auto& other : http->suppressed()) {
         writeChain(out, other, indent + "  ", "Suppressed: ", depth + 1);

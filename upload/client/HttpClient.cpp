@@ -43,20 +43,22 @@ struct SlistCleanup {
 // What one execution shares with libcurl's callbacks. The callbacks are C code's
 // callers: they never let an exception through, they record it here instead.
 struct Transfer {
-  Transfer(InputStream& body, std::int64_t declared, std::int64_t maxDrained, const Clock& clock,
-           std::int64_t stallLimit)
-      : body(body),
+  Transfer(CURL* easy, InputStream& body, std::int64_t declared, std::int64_t maxDrained,
+           const Clock& clock, std::int64_t tailWait)
+      : easy(easy),
+        body(body),
         declared(declared),
         maxDrained(maxDrained),
         clock(clock),
-        stallLimit(stallLimit) {}
+        tailWait(tailWait) {}
 
+  CURL* const easy;
   InputStream& body;
   const std::int64_t declared;
   const std::int64_t maxDrained;
   const Clock& clock;
-  // Nanoseconds that a server which has answered may take no body byte.
-  const std::int64_t stallLimit;
+  // Nanoseconds that the rest of a response may take after its status line.
+  const std::int64_t tailWait;
   // Bytes taken from the body so far; never more than declared.
   std::int64_t taken = 0;
   bool closed = false;
@@ -73,18 +75,22 @@ struct Transfer {
   std::array<std::byte, kChunkSize> staging{};
   std::size_t stagedFrom = 0;
   std::size_t stagedTo = 0;
-  // The last status line seen, so the final one after any interim 1xx answers.
-  std::string statusLine;
-  // The final (not 1xx) status line has arrived.
+
+  // The next header line is a status line: the first of the response, or the first
+  // after an interim (1xx) answer has ended.
+  bool atStatusLine = true;
+  // The final status line and its code, once it has come.
   bool answered = false;
+  std::string statusLine;
+  long statusCode = 0;
+  // Body bytes written to the connection when the answer came.
+  curl_off_t writtenAtAnswer = 0;
+  // The answer decided the request on its own: it came early, or it was not 200. The
+  // exchange was cut off there.
+  bool cutAtAnswer = false;
+  // When the answer came, by the clock.
+  std::int64_t answeredAt = 0;
   std::int64_t drained = 0;
-  bool drainStopped = false;
-  // After the answer: the bytes written to the connection when last seen to change
-  // (-1: not seen yet), the clock reading then, and whether the server took too long
-  // to take more.
-  curl_off_t sentSeen = -1;
-  std::int64_t sentSeenAt = 0;
-  bool stalledAfterAnswer = false;
 };
 
 void closeBody(Transfer& transfer) {
@@ -178,41 +184,63 @@ std::size_t onRead(char* buffer, std::size_t size, std::size_t items, void* data
   return filled;
 }
 
+// The code of a status line that libcurl has accepted ("HTTP/1.1 200 OK"), or 0.
+long codeOf(std::string_view statusLine) {
+  const std::size_t space = statusLine.find(' ');
+  if (space == std::string_view::npos) return 0;
+  const std::size_t from = statusLine.find_first_not_of(' ', space);
+  if (from == std::string_view::npos) return 0;
+  long code = 0;
+  const std::string_view digits = statusLine.substr(from, 3);
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    code = code * 10 + (c - '0');
+  }
+  return digits.size() == 3 ? code : 0;
+}
+
 std::size_t onHeader(char* buffer, std::size_t size, std::size_t items, void* data) {
   auto& t = *static_cast<Transfer*>(data);
   const std::size_t n = size * items;
+  // Header lines of the answer, and trailers: only the status line decides.
+  if (t.answered) return n;
   std::string_view line(buffer, n);
-  // Header names cannot hold "/", so this is a status line: of an interim answer or
-  // of the final one, which comes last.
-  if (line.starts_with("HTTP/")) {
-    while (line.ends_with('\r') || line.ends_with('\n')) line.remove_suffix(1);
-    try {
-      t.statusLine.assign(line);
-    } catch (...) {
-      return 0;
-    }
-    // "HTTP/1.1 1xx" is an interim answer; any other is the final one.
-    const std::size_t space = line.find(' ');
-    t.answered = space == std::string_view::npos || line.substr(space + 1, 1) != "1";
+  while (line.ends_with('\r') || line.ends_with('\n')) line.remove_suffix(1);
+  if (!t.atStatusLine) {
+    // A header of an interim answer; the empty line ends that answer.
+    if (line.empty()) t.atStatusLine = true;
+    return n;
+  }
+  t.atStatusLine = false;
+  const long code = codeOf(line);
+  if (code >= 100 && code <= 199) return n;
+  try {
+    t.statusLine.assign(line);
+  } catch (...) {
+    return 0;
+  }
+  t.answered = true;
+  t.statusCode = code;
+  t.answeredAt = t.clock.nanoTime();
+  // libcurl counts the body bytes that it has written to the connection.
+  curl_off_t written = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_SIZE_UPLOAD_T, &written);
+  t.writtenAtAnswer = written;
+  // An answer before the whole body went out, or any status but 200, settles the
+  // request: nothing more is sent or read, and libcurl closes the connection of an
+  // exchange that a callback cut off.
+  if (written < t.declared || code != 200) {
+    t.cutAtAnswer = true;
+    return 0;
   }
   return n;
 }
 
-int onProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) {
+int onProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& t = *static_cast<Transfer*>(data);
-  // A server that has answered may still take the rest of the body, and then the
-  // answer stands; one that takes nothing more would hold the request for good.
-  if (!t.answered || sent >= t.declared) return 0;
-  const std::int64_t now = t.clock.nanoTime();
-  if (sent != t.sentSeen) {
-    t.sentSeen = sent;
-    t.sentSeenAt = now;
-    return 0;
-  }
-  if (now - t.sentSeenAt > t.stallLimit) {
-    t.stalledAfterAnswer = true;
-    return 1;
-  }
+  // The answer stands; the rest of the response only decides whether the connection can
+  // be kept, and it must not hold the run.
+  if (t.answered && t.clock.nanoTime() - t.answeredAt > t.tailWait) return 1;
   return 0;
 }
 
@@ -220,11 +248,8 @@ std::size_t onResponseBody(char*, std::size_t size, std::size_t items, void* dat
   auto& t = *static_cast<Transfer*>(data);
   const std::size_t n = size * items;
   t.drained += static_cast<std::int64_t>(n);
-  if (t.drained > t.maxDrained) {
-    t.drainStopped = true;
-    return 0;
-  }
-  return n;
+  // Too long to read for the sake of the connection: it is closed instead.
+  return t.drained > t.maxDrained ? 0 : n;
 }
 
 int onPrerequest(void* data, char*, char*, int, int) {
@@ -240,9 +265,8 @@ int onPrerequest(void* data, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-// Version, code and reason of the raw status line, with the code as libcurl read it;
-// an absent reason leaves the trailing space.
-std::string statusLineOf(std::string_view raw, long code) {
+// Version, code and reason of a status line; an absent reason leaves the trailing space.
+std::string normalStatusLine(std::string_view raw, long code) {
   const std::size_t space = raw.find(' ');
   const std::string_view version = raw.substr(0, space);
   const std::string_view rest = space == std::string_view::npos ? "" : raw.substr(space + 1);
@@ -281,6 +305,9 @@ void setOption(CURL* handle, CURLoption option, T value, const char* name) {
   }
 }
 
+// Sets libcurl option CURLOPT_<name>, naming it in the failure.
+#define SET_OPTION(handle, name, value) setOption(handle, CURLOPT_##name, value, "CURLOPT_" #name)
+
 }  // namespace
 
 class HttpClient::Handle {
@@ -302,45 +329,42 @@ class HttpClient::Handle {
   std::array<char, CURL_ERROR_SIZE> error_{};
   std::int64_t maxDrained_;
   const Clock& clock_;
-  std::int64_t stallLimit_;
+  std::int64_t tailWait_;
 };
 
 HttpClient::Handle::Handle(const Options& options, const Clock& clock)
     : easy_((initCurlOnce(), curl_easy_init())),
       maxDrained_(options.maxDrainedResponseBytes),
       clock_(clock),
-      stallLimit_(std::chrono::nanoseconds(options.stallAfterAnswer).count()) {
+      tailWait_(std::chrono::nanoseconds(options.answerTailWait).count()) {
   if (!easy_) throw HttpException("Cannot create a libcurl handle");
   CURL* h = easy_.get();
-  setOption(h, CURLOPT_ERRORBUFFER, error_.data(), "CURLOPT_ERRORBUFFER");
-  setOption(h, CURLOPT_NOSIGNAL, 1L, "CURLOPT_NOSIGNAL");
+  SET_OPTION(h, ERRORBUFFER, error_.data());
+  SET_OPTION(h, NOSIGNAL, 1L);
   // PUT of a body of known size: Content-Length, never chunked.
-  setOption(h, CURLOPT_UPLOAD, 1L, "CURLOPT_UPLOAD");
-  setOption(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1),
-            "CURLOPT_HTTP_VERSION");
-  setOption(h, CURLOPT_PROTOCOLS_STR, "http,https", "CURLOPT_PROTOCOLS_STR");
-  setOption(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https", "CURLOPT_REDIR_PROTOCOLS_STR");
-  setOption(h, CURLOPT_FOLLOWLOCATION, 0L, "CURLOPT_FOLLOWLOCATION");
+  SET_OPTION(h, UPLOAD, 1L);
+  SET_OPTION(h, HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  SET_OPTION(h, PROTOCOLS_STR, "http,https");
+  SET_OPTION(h, REDIR_PROTOCOLS_STR, "http,https");
+  SET_OPTION(h, FOLLOWLOCATION, 0L);
   // The URL goes out as the service wrote it, dot segments included.
-  setOption(h, CURLOPT_PATH_AS_IS, 1L, "CURLOPT_PATH_AS_IS");
+  SET_OPTION(h, PATH_AS_IS, 1L);
   // No proxy, whatever the environment says.
-  setOption(h, CURLOPT_PROXY, "", "CURLOPT_PROXY");
-  setOption(h, CURLOPT_NOPROXY, "*", "CURLOPT_NOPROXY");
-  setOption(h, CURLOPT_TCP_KEEPALIVE, 1L, "CURLOPT_TCP_KEEPALIVE");
-  setOption(h, CURLOPT_TCP_KEEPIDLE, static_cast<long>(options.keepAliveIdle.count()),
-            "CURLOPT_TCP_KEEPIDLE");
-  setOption(h, CURLOPT_TCP_KEEPINTVL, static_cast<long>(options.keepAliveInterval.count()),
-            "CURLOPT_TCP_KEEPINTVL");
-  setOption(h, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(options.uploadBufferSize),
-            "CURLOPT_UPLOAD_BUFFERSIZE");
+  SET_OPTION(h, PROXY, "");
+  SET_OPTION(h, NOPROXY, "*");
+  SET_OPTION(h, TCP_KEEPALIVE, 1L);
+  SET_OPTION(h, TCP_KEEPIDLE, static_cast<long>(options.keepAliveIdle.count()));
+  SET_OPTION(h, TCP_KEEPINTVL, static_cast<long>(options.keepAliveInterval.count()));
+  SET_OPTION(h, UPLOAD_BUFFERSIZE, static_cast<long>(options.uploadBufferSize));
   // No seek callback on purpose: libcurl can never rewind and resend a body.
-  setOption(h, CURLOPT_READFUNCTION, &onRead, "CURLOPT_READFUNCTION");
-  setOption(h, CURLOPT_HEADERFUNCTION, &onHeader, "CURLOPT_HEADERFUNCTION");
-  setOption(h, CURLOPT_WRITEFUNCTION, &onResponseBody, "CURLOPT_WRITEFUNCTION");
-  setOption(h, CURLOPT_PREREQFUNCTION, &onPrerequest, "CURLOPT_PREREQFUNCTION");
-  // Called at least once a second, also while nothing moves.
-  setOption(h, CURLOPT_XFERINFOFUNCTION, &onProgress, "CURLOPT_XFERINFOFUNCTION");
-  setOption(h, CURLOPT_NOPROGRESS, 0L, "CURLOPT_NOPROGRESS");
+  SET_OPTION(h, READFUNCTION, &onRead);
+  SET_OPTION(h, HEADERFUNCTION, &onHeader);
+  SET_OPTION(h, WRITEFUNCTION, &onResponseBody);
+  SET_OPTION(h, PREREQFUNCTION, &onPrerequest);
+  // Called at least once a second, also while nothing moves: it bounds the wait for
+  // the rest of an answer.
+  SET_OPTION(h, XFERINFOFUNCTION, &onProgress);
+  SET_OPTION(h, NOPROGRESS, 0L);
 }
 
 std::exception_ptr HttpClient::Handle::prepare(const Uri& url, const RequestBody& body,
@@ -357,15 +381,14 @@ std::exception_ptr HttpClient::Handle::prepare(const Uri& url, const RequestBody
       (void)headers_.release();
       headers_.reset(longer);
     }
-    setOption(h, CURLOPT_HTTPHEADER, headers_.get(), "CURLOPT_HTTPHEADER");
-    setOption(h, CURLOPT_URL, url.text().c_str(), "CURLOPT_URL");
-    setOption(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(transfer.declared),
-              "CURLOPT_INFILESIZE_LARGE");
-    setOption(h, CURLOPT_READDATA, &transfer, "CURLOPT_READDATA");
-    setOption(h, CURLOPT_HEADERDATA, &transfer, "CURLOPT_HEADERDATA");
-    setOption(h, CURLOPT_WRITEDATA, &transfer, "CURLOPT_WRITEDATA");
-    setOption(h, CURLOPT_PREREQDATA, &transfer, "CURLOPT_PREREQDATA");
-    setOption(h, CURLOPT_XFERINFODATA, &transfer, "CURLOPT_XFERINFODATA");
+    SET_OPTION(h, HTTPHEADER, headers_.get());
+    SET_OPTION(h, URL, url.text().c_str());
+    SET_OPTION(h, INFILESIZE_LARGE, static_cast<curl_off_t>(transfer.declared));
+    SET_OPTION(h, READDATA, &transfer);
+    SET_OPTION(h, HEADERDATA, &transfer);
+    SET_OPTION(h, WRITEDATA, &transfer);
+    SET_OPTION(h, PREREQDATA, &transfer);
+    SET_OPTION(h, XFERINFODATA, &transfer);
     return nullptr;
   } catch (...) {
     return std::current_exception();
@@ -375,18 +398,13 @@ std::exception_ptr HttpClient::Handle::prepare(const Uri& url, const RequestBody
 HttpResponse HttpClient::Handle::put(const Uri& url, RequestBody& body) {
   const std::string target = "PUT " + url.displayText();
   const std::unique_ptr<InputStream> content = body.takeContent();
-  Transfer t(*content, body.contentLength(), maxDrained_, clock_, stallLimit_);
+  Transfer t(easy_.get(), *content, body.contentLength(), maxDrained_, clock_, tailWait_);
 
   if (auto reason = unusable(url)) fail(t, *reason);
   if (auto refused = prepare(url, body, t)) fail(t, "Cannot set up " + target, refused);
 
   error_[0] = '\0';
   const CURLcode code = curl_easy_perform(easy_.get());
-  long status = 0;
-  curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
-  // Bytes written to the connection; libcurl may hold taken ones it never sent.
-  curl_off_t sent = 0;
-  curl_easy_getinfo(easy_.get(), CURLINFO_SIZE_UPLOAD_T, &sent);
 
   if (t.bodyFailure) {
     fail(t,
@@ -405,30 +423,18 @@ HttpResponse HttpClient::Handle::put(const Uri& url, RequestBody& body) {
     fail(t, "The connection of " + target +
                 " broke before an answer came; the request is not sent twice");
   }
-  if (t.answered && status == 200 && sent != t.declared) {
-    // The server cannot have stored what never reached it, whatever it says.
-    std::string problem = "The server answered " + target + " with \"" +
-                          statusLineOf(t.statusLine, status) + "\" after only " +
-                          std::to_string(sent) + " of its " + std::to_string(t.declared) +
-                          " bytes had been sent";
-    if (t.stalledAfterAnswer) {
-      problem += ", then took no more of them for " + std::to_string(stallLimit_ / 1'000'000'000) +
-                 " seconds";
-    } else if (t.drainStopped) {
-      problem += ", and its answer ran past " + std::to_string(t.maxDrained) +
-                 " bytes before the rest could be sent";
-    } else if (code != CURLE_OK) {
-      problem += "; then: " + describe(code);
-    }
-    fail(t, problem);
-  }
-  // Ways the exchange may end once the answer is in: the answer stands.
-  const bool endedAfterAnswer =
-      t.answered && ((code == CURLE_WRITE_ERROR && t.drainStopped) ||
-                     (code == CURLE_ABORTED_BY_CALLBACK && t.stalledAfterAnswer));
-  if (code != CURLE_OK && !endedAfterAnswer) fail(t, target + " failed: " + describe(code));
+  if (!t.answered) fail(t, target + " failed: " + describe(code));
 
-  HttpResponse response(static_cast<int>(status), statusLineOf(t.statusLine, status));
+  const std::string statusLine = normalStatusLine(t.statusLine, t.statusCode);
+  if (t.statusCode == 200 && t.writtenAtAnswer < t.declared) {
+    // A server cannot have stored what it was never sent, whatever it says.
+    fail(t, "The server answered " + target + " with \"" + statusLine + "\" after only " +
+                std::to_string(t.writtenAtAnswer) + " of its " + std::to_string(t.declared) +
+                " bytes had been written");
+  }
+  // The status decides; how the rest of the response went only decided whether the
+  // connection was kept.
+  HttpResponse response(static_cast<int>(t.statusCode), statusLine);
   if (const auto closeFailure = closeKeepingFailure(t)) {
     fail(t, "Failed to close the request body of " + target, closeFailure);
   }
@@ -440,10 +446,6 @@ std::string HttpClient::Handle::describe(CURLcode code) const {
   if (error_[0] != '\0') text += std::string(" (") + error_.data() + ")";
   return text;
 }
-
-HttpClient::HttpClient() : HttpClient(Options{}) {}
-
-HttpClient::HttpClient(const Options& options) : HttpClient(options, monotonicClock()) {}
 
 HttpClient::HttpClient(const Options& options, const Clock& clock)
     : handle_(std::make_unique<Handle>(options, clock)) {}

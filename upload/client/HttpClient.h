@@ -52,6 +52,9 @@ class RequestBody {
 // kept and the connection is released before the response is handed out, so there is
 // nothing to close.
 //
+// The status line is the server's text as it came, which may hold any bytes: show it
+// through utils::printable.
+//
 // An immutable value: safe to copy and to share between threads.
 class HttpResponse {
  public:
@@ -102,20 +105,23 @@ class HttpException : public std::runtime_error {
 //   left), never held in memory whole, never read twice, and closed exactly once:
 //   when it has been sent, or when the request ends any other way;
 // - a body that ends before its declared length fails the request;
-// - a status counts only once every declared byte has been taken from the body and
-//   written to the connection: a server may answer before it has read the body, and
-//   whatever it answers, it cannot have stored bytes that were never sent. A 200 that
-//   came while bytes were unsent fails the request unless the server goes on to take
-//   the rest; a server that has answered gets `stallAfterAnswer` to take more before
-//   the request fails (any other status is returned as it is, the sending stopped);
+// - the answer is the first final (not 1xx) status line; a header line is never taken
+//   for one. It counts only if every declared byte had been written to the connection
+//   when it arrived. An earlier answer ends the request at once: a 200 then fails it
+//   (the server cannot vouch for bytes it was never sent), any other status is returned;
+// - once an answer that counts has arrived, its status decides: the rest of the
+//   response is read only so that the connection can carry the next request, for at
+//   most `answerTailWait` and at most `maxDrainedResponseBytes` of body;
+// - a connection is kept for the next request only after a clean exchange: the whole
+//   body written, then a 200, then the whole response read within those bounds. After
+//   anything else it is closed;
 // - a request goes out once at most: when a reused connection turns out dead after the
 //   request was sent, the request fails rather than being repeated, even with an
 //   empty body;
 // - only http and https URLs with a host are used, never through a proxy, and
 //   redirects are not followed; TLS uses the platform's trust store and checks the
 //   host name; TCP keep-alive probes notice a peer that has vanished; there are no
-//   time limits otherwise;
-// - the response's body is drained and dropped, never kept.
+//   time limits otherwise.
 //
 // Not thread-safe: one request at a time, all on the calling thread.
 class HttpClient {
@@ -126,32 +132,28 @@ class HttpClient {
     std::chrono::seconds keepAliveInterval{60};
     // Size of libcurl's upload buffer, filled from the body in 4096-byte reads.
     std::int64_t uploadBufferSize = 512 * 1024;
-    // A response body longer than this is not drained: the connection is dropped
-    // instead of reused.
+    // A response body longer than this is not read to its end: the connection is
+    // closed instead of kept.
     std::int64_t maxDrainedResponseBytes = 1024 * 1024;
-    // Once the final answer has come, the longest time the server may take no body
-    // byte while some are still unsent.
-    std::chrono::seconds stallAfterAnswer{60};
+    // How long the rest of a response may take to arrive after its status line before
+    // the connection is closed instead of kept.
+    std::chrono::seconds answerTailWait{5};
   };
 
-  // A client with the default options. Throws HttpException when libcurl cannot be set
-  // up. Opens no connection.
-  HttpClient();
-  explicit HttpClient(const Options& options);
-  // A client that measures the time a server takes with `clock`, which must outlive it.
+  // A client that times servers by `clock`, which must outlive it. Throws HttpException
+  // when libcurl cannot be set up. Opens no connection.
   HttpClient(const Options& options, const Clock& clock);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Sends `body` to `url` as an HTTP PUT and returns the final response's status
-  // (interim 1xx answers are skipped) once the answer has arrived; any status counts as
-  // an answer. Throws HttpException, with the underlying failure nested, when the URL's
+  // Sends `body` to `url` as an HTTP PUT and returns the status of the answer that
+  // counts. Throws HttpException, with the underlying failure nested, when the URL's
   // scheme is not http or https or it has no host (nothing is read or touched then),
   // when no connection can be made, TLS fails, the body cannot be read or closed or
-  // ends before its declared length, the exchange breaks off, or the answer is 200 but
-  // part of the body was never sent. The body is closed when this returns, whatever
-  // happened.
+  // ends before its declared length, the exchange breaks off before an answer, or the
+  // answer is 200 but came before the whole body had been written. The body is closed
+  // when this returns, whatever happened.
   HttpResponse put(const Uri& url, RequestBody body);
 
  private:

@@ -80,15 +80,22 @@ UnsendableFile::~UnsendableFile() = default;
 
 FileInputStream::FileInputStream(const std::filesystem::path& path) { open(path); }
 
+void expectUnchanged(const std::filesystem::path& path, const FileState& measured,
+                     const std::string& name) {
+  FileState now;
+  try {
+    now = FileState::of(path);
+  } catch (const std::filesystem::filesystem_error& e) {
+    if (e.code() != std::errc::no_such_file_or_directory) throw;
+    throw UnsendableFile(name + " was removed");
+  }
+  if (const auto change = measured.changeTo(now)) throw UnsendableFile(name + " " + *change);
+}
+
 FileInputStream::FileInputStream(const std::filesystem::path& path, const FileState& measured,
                                  std::string name)
     : measured_(measured), name_(std::move(name)) {
-  try {
-    expectMeasured(FileState::of(path));
-  } catch (const std::filesystem::filesystem_error& e) {
-    if (e.code() != std::errc::no_such_file_or_directory) throw;
-    throw UnsendableFile(name_ + " was removed");
-  }
+  expectUnchanged(path, measured, name_);
   open(path);
   expectMeasured(state());
 }
@@ -156,8 +163,17 @@ std::size_t FileInputStream::readFile(std::span<std::byte> into) {
     got = ::read(fd_.get(), into.data(), want);
   } while (got < 0 && errno == EINTR);
   if (got < 0) throwErrno("cannot read the file");
-  // The end of a file that has shrunk since it was measured is not the end of its data.
-  if (got == 0) expectMeasured(state());
+  if (got == 0 && measured_) {
+    // The end of a file that has shrunk since it was measured is not the end of its data.
+    expectMeasured(state());
+    // Nor is an end before the measured size of a file that has not changed: files under
+    // /sys hold fewer bytes than their size says.
+    const off_t at = ::lseek(fd_.get(), 0, SEEK_CUR);
+    if (at >= 0 && at < measured_->size) {
+      throw UnsendableFile(name_ + " holds only " + std::to_string(at) + " of the " +
+                           std::to_string(measured_->size) + " bytes that its size says");
+    }
+  }
   return static_cast<std::size_t>(got);
 }
 

@@ -76,6 +76,13 @@ class UnsendableFile : public std::runtime_error {
   ~UnsendableFile() override;
 };
 
+// Throws UnsendableFile, its message beginning with `name` (the path as the user gave
+// it), when `path` no longer names the file `measured` unchanged ("<name> was removed",
+// "<name> was replaced", ...); std::filesystem::filesystem_error when the path cannot be
+// looked at. Opens nothing, so it needs no read permission.
+void expectUnchanged(const std::filesystem::path& path, const FileState& measured,
+                     const std::string& name);
+
 // A stream over a file opened for reading only: it reads from the file's read position
 // onward and reports the end of data at the end of the file. The stream owns the file
 // descriptor; close() releases it, and so does destruction if close() was not called.
@@ -104,7 +111,9 @@ class FileInputStream final : public InputStream {
   // replaced the file is not even opened in all but a narrow race, and the open file
   // is checked again. Later, a read that meets the end of the file checks it once more,
   // so that a file that shrank while it was read fails rather than passing for a part
-  // that reaches past its end. Throws UnsendableFile, its message beginning with
+  // that reaches past its end, and so does an end before the measured size ("<name>
+  // holds only 23 of the 4096 bytes that its size says"). Throws UnsendableFile, its
+  // message beginning with
   // `name` (the path as the user gave it), when the file was removed or is no longer
   // the file measured, and std::system_error when it cannot be opened.
   FileInputStream(const std::filesystem::path& path, const FileState& measured, std::string name);

@@ -18,6 +18,7 @@
 #include "upload/client/ReportingInputStream.h"
 #include "upload/client/Uri.h"
 #include "upload/client/utils/ByteSizeValue.h"
+#include "upload/client/utils/Printable.h"
 #include "upload/client/utils/Utf8.h"
 
 namespace com::corvanta::upload::client {
@@ -35,6 +36,32 @@ auto asUploadFailure(const std::filesystem::path& path, Step step) {
   } catch (const UnsendableFile&) {
     std::throw_with_nested(std::runtime_error("Failed to upload " + path.string()));
   }
+}
+
+// Opens the file at `path`, which must still be the file `measured`.
+std::unique_ptr<FileInputStream> openMeasured(const std::filesystem::path& path,
+                                              const FileState& measured) {
+  return asUploadFailure(
+      path, [&] { return std::make_unique<FileInputStream>(path, measured, path.native()); });
+}
+
+// After the last part: throws "Failed to upload <path>" unless the path still names
+// the file measured, unchanged, and `file` holds no byte past the measured size.
+void expectStillAsMeasured(const std::filesystem::path& path, const FileState& measured,
+                           FileInputStream& file) {
+  asUploadFailure(path, [&] {
+    // The path must still name the file, and the open file must not have changed: what
+    // the service holds is then the file that the success text names. A read at the
+    // measured size must find the end, as it does not in files under /proc, whose size
+    // reads 0.
+    expectUnchanged(path, measured, path.native());
+    file.position(measured.size);
+    if (file.read() != -1) {
+      throw UnsendableFile(path.native() + " holds more bytes than its size of " +
+                           std::to_string(measured.size) + " bytes");
+    }
+    file.close();
+  });
 }
 
 }  // namespace
@@ -56,6 +83,9 @@ bool Uploader::upload(const std::filesystem::path& path) {
 
   FileState measured;
   const api::UploadResponse response = service.upload(newUpload(path, &measured));
+  // Opened with the first part and read once more after the last one, so that a change
+  // of permissions in between cannot fail an upload whose bytes all left.
+  std::unique_ptr<FileInputStream> whole;
   const auto& parts = response.getPartsList();
   int index = 1;
   for (const api::Part& part : parts) {
@@ -67,10 +97,11 @@ bool Uploader::upload(const std::filesystem::path& path) {
     // valid one can be used is found out by the client, inside the guarded step.
     const Uri url = Uri::parse(part.getUrl());
     RequestBody body = newBody(path, part.getStart(), part.getLength(), measured);
+    if (!whole) whole = openMeasured(path, measured);
     try {
       const HttpResponse answer = client.put(url, std::move(body));
       if (answer.statusCode() != 200) {
-        out_ << "Upload failed! " << answer.statusLine() << '\n' << std::flush;
+        out_ << "Upload failed! " << utils::printable(answer.statusLine()) << '\n' << std::flush;
         return false;
       }
     } catch (const std::bad_alloc&) {
@@ -83,19 +114,8 @@ bool Uploader::upload(const std::filesystem::path& path) {
     ++index;
   }
 
-  // Each part came from the file as measured; the upload is finished only if the file
-  // is still that file, unchanged, and holds nothing past its measured size (as files
-  // under /proc do, whose size reads 0), so that what the service holds is the file
-  // that the success text names.
-  asUploadFailure(path, [&] {
-    FileInputStream file(command_line_path::forSystem(path), measured, path.native());
-    file.position(measured.size);
-    if (file.read() != -1) {
-      throw UnsendableFile(path.native() + " holds more bytes than its size of " +
-                           std::to_string(measured.size) + " bytes");
-    }
-    file.close();
-  });
+  if (!whole) whole = openMeasured(path, measured);
+  expectStillAsMeasured(path, measured, *whole);
   service.finished(newFinished(response.getId()));
   out_ << path.native() << " uploaded successfully." << std::flush;
   return true;
@@ -115,7 +135,7 @@ api::UploadRequest Uploader::newUpload(const std::filesystem::path& path,
   // The field holds UTF-8 text, which a file name on Linux need not be.
   builder.setFileName(utils::toValidUtf8(*name));
   // Measured without opening: a FIFO would hold the open up, and a device might act on it.
-  const FileState state = FileState::of(command_line_path::forSystem(path));
+  const FileState state = FileState::of(path);
   // A FIFO, socket or device reports a size that says nothing of what reading it would
   // give, and a directory cannot be read at all: only a regular file has bytes to send.
   if (const auto what = state.notRegular()) {
@@ -133,8 +153,7 @@ api::FinishedRequest Uploader::newFinished(const std::string& uploadId) const {
 RequestBody Uploader::newBody(const std::filesystem::path& path, std::int64_t start,
                               std::int64_t length, const FileState& measured) const {
   return asUploadFailure(path, [&] {
-    auto file = std::make_unique<FileInputStream>(command_line_path::forSystem(path), measured,
-                                                  path.native());
+    auto file = std::make_unique<FileInputStream>(path, measured, path.native());
     file->position(start);
     // The clock starts before the request goes out, so reaching the server counts into
     // the first interval and into the average rate.
