@@ -112,7 +112,7 @@ TEST(CodingTest, UnfinishedMessageIsTypedAndSharedByCopies) {
   const E copy = error;
   ASSERT_NE(copy.unfinishedMessage<UploadRequest>(), nullptr);
   EXPECT_EQ(copy.unfinishedMessage<UploadRequest>(), error.unfinishedMessage<UploadRequest>());
-  EXPECT_FALSE(E::invalidTag().hasUnfinishedMessage());
+  EXPECT_EQ(E::invalidTag().unfinishedMessage<UploadRequest>(), nullptr);
 }
 
 // Reads the unknown fields of hex into fields.
