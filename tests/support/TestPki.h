@@ -7,6 +7,8 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include "tests/support/FileContents.h"
+
 namespace com::corvanta::upload::test {
 
 // A throw-away certificate authority for tests that talk TLS on loopback.
@@ -43,10 +45,11 @@ class TestPki {
   // OpenSSL fails (for example on an unparsable ipAddress).
   Issued issueServer(const std::string& dnsName, const std::string& ipAddress = "") const;
 
-  // Writes text to path, replacing the file; returns path. Throws
-  // std::runtime_error when the file cannot be written.
+  // test::writeFile under its older name, for the callers not moved yet.
   static std::filesystem::path writeFile(const std::filesystem::path& path,
-                                         const std::string& text);
+                                         const std::string& text) {
+    return test::writeFile(path, text);
+  }
 
  private:
   struct KeyDeleter {
