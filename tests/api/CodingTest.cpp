@@ -7,6 +7,8 @@
 #include <google/protobuf/wire_format.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "tests/api/MessageTesting.h"
@@ -112,7 +114,7 @@ TEST(CodingTest, UnfinishedMessageIsTypedAndSharedByCopies) {
   const E copy = error;
   ASSERT_NE(copy.unfinishedMessage<UploadRequest>(), nullptr);
   EXPECT_EQ(copy.unfinishedMessage<UploadRequest>(), error.unfinishedMessage<UploadRequest>());
-  EXPECT_FALSE(E::invalidTag().hasUnfinishedMessage());
+  EXPECT_EQ(E::invalidTag().unfinishedMessage<UploadRequest>(), nullptr);
 }
 
 // Reads the unknown fields of hex into fields.
@@ -156,21 +158,34 @@ TEST(CodingTest, UnknownFieldsCompareByNumberAndWireTypeKeepingOrderWithin) {
   EXPECT_EQ(hashUnknownFields(google::protobuf::UnknownFieldSet()), 0);
 }
 
+// The expected numbers were worked out by hand in 32-bit two's complement.
+TEST(CodingTest, HashStepsMultiplyAndWrap) {
+  EXPECT_EQ(hashStep(0, 0, 0), 0);
+  EXPECT_EQ(hashStep(7, 1, 0), 13780);  // 53 * (37 * 7 + 1)
+  EXPECT_EQ(hashStep(7, 1, 5), 13785);
+  EXPECT_EQ(hashStep(2147483647, 2, 0), 2147481793);
+  EXPECT_EQ(hashStep(-2147483647 - 1, 1, 0), -2147483595);
+  EXPECT_EQ(hashFinish(7, 0), 203);
+  EXPECT_EQ(hashFinish(-5, 3), -142);
+  EXPECT_EQ(hashFinish(2147483647, 0), 2147483619);
+}
+
+// hashField(7, 1, value) is 13780 plus the value's own hash.
 TEST(CodingTest, TextHashRunsOverUtf16CodeUnits) {
   const struct {
     std::string text;
     std::int32_t hash;
   } cases[] = {
-      {"", 0},
-      {"abc", 96354},
-      {"\xC3\xA9", 0xE9},
-      {"\xF0\x9F\x98\x80", 0xD83D * 31 + 0xDE00},  // U+1F600, a surrogate pair
-      {"\xC3\x28", 0xFFFD * 31 + 0x28},            // a broken sequence counts as U+FFFD
+      {"", 13780},
+      {"abc", 110134},                      // 13780 + 96354
+      {"\xC3\xA9", 14013},                  // U+00E9: 13780 + 233
+      {"\xF0\x9F\x98\x80", 1786679},        // U+1F600, a surrogate pair: 13780 + 1772899
+      {"\xC3\x28", 2045343},                // a broken sequence counts as U+FFFD, then "("
+      {"polygenelubricants", -2147469868},  // the text's own hash is -2^31
   };
-  // The field's step adds the value's own hash to what the number gives.
   for (const auto& c : cases) {
     SCOPED_TRACE(test::toHex(c.text));
-    EXPECT_EQ(hashField(7, 1, c.text), hashStep(7, 1, c.hash));
+    EXPECT_EQ(hashField(7, 1, c.text), c.hash);
   }
 }
 
@@ -179,9 +194,16 @@ TEST(CodingTest, LongHashFoldsTheHalves) {
     std::int64_t value;
     std::int32_t hash;
   } cases[] = {
-      {0, 0}, {5, 5}, {-1, 0}, {std::int64_t{1} << 32, 1}, {(std::int64_t{1} << 32) | 5, 4}};
+      {0, 13780},
+      {5, 13785},
+      {-1, 13780},  // 0xffffffff ^ 0xffffffff
+      {std::int64_t{1} << 32, 13781},
+      {(std::int64_t{1} << 32) | 5, 13784},
+      {std::int64_t{1} << 31, -2147469868},
+      {std::numeric_limits<std::int64_t>::min(), -2147469868},  // the shift brings in zeros
+  };
   for (const auto& c : cases) {
-    EXPECT_EQ(hashField(7, 1, c.value), hashStep(7, 1, c.hash)) << c.value;
+    EXPECT_EQ(hashField(7, 1, c.value), c.hash) << c.value;
   }
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,72 +57,69 @@ TEST(GeneratedMessageTest, EachTypeIsBoundToTheSchemaMessageOfItsName) {
   }
 }
 
-// The scheme worked by hand in 32-bit arithmetic that wraps: h starts at 41 * 19 plus
-// the identity hash of the type's descriptor; each field, in number order, takes
-// h = 53 * (37 * h + number) + the hash of its value (a text over its UTF-16 units, an
-// int64 with its two halves folded, a list from 1 by 31 * s + each element's hash, and
-// an empty list no step at all); last h = 29 * h + the hash of the unknown fields, 0 here.
-TEST(GeneratedMessageTest, HashCodesFollowTheSchemeOfEveryType) {
-  // The identity hash of a type's descriptor: its address through std::hash, folded.
-  const auto typeStart = [](const std::string& type) {
-    const std::uint64_t identity =
-        std::hash<const void*>{}(UploadProto::getDescriptor()->FindMessageTypeByName(type));
-    return 41u * 19u + static_cast<std::uint32_t>(identity ^ (identity >> 32));
-  };
-  const auto field = [](std::uint32_t h, std::uint32_t number, std::uint32_t value) {
-    return 53u * (37u * h + number) + value;
-  };
-  const std::uint32_t request = typeStart("UploadRequest");
-  const std::uint32_t response = typeStart("UploadResponse");
-  const std::uint32_t part = typeStart("Part");
+UploadRequest uploadRequest(const std::string& fileName, std::int64_t size) {
+  return UploadRequest::newBuilder().setFileName(fileName).setSize(size).build();
+}
 
-  const std::uint32_t abc = (97u * 31u + 98u) * 31u + 99u;
-  const std::uint32_t slashXy = (47u * 31u + 120u) * 31u + 121u;
-  const std::uint32_t grinning = 0xD83Du * 31u + 0xDE00u;  // U+1F600 as two UTF-16 units
-  const std::uint32_t emptyPart = 29u * field(field(field(field(part, 1, 0), 2, 0), 3, 0), 4, 0);
-  const std::uint32_t partP = 29u * field(field(field(field(part, 1, 112), 2, 0), 3, 0), 4, 0);
+Part newPart(const std::string& id, const std::string& url, std::int64_t start,
+             std::int64_t length) {
+  return Part::newBuilder().setId(id).setUrl(url).setStart(start).setLength(length).build();
+}
 
-  const auto uploadRequest = [](const std::string& fileName, std::int64_t size) {
-    return UploadRequest::newBuilder().setFileName(fileName).setSize(size).build();
-  };
-  const auto newPart = [](const std::string& id, const std::string& url, std::int64_t start,
-                          std::int64_t length) {
-    return Part::newBuilder().setId(id).setUrl(url).setStart(start).setLength(length).build();
-  };
-  const auto uploadResponse = [](const std::string& id, const std::vector<Part>& parts) {
-    auto builder = UploadResponse::newBuilder().setId(id);
-    for (const Part& p : parts) builder.addParts(p);
-    return builder.build();
-  };
+UploadResponse uploadResponse(const std::string& id, const std::vector<Part>& parts) {
+  auto builder = UploadResponse::newBuilder().setId(id);
+  for (const Part& p : parts) builder.addParts(p);
+  return builder.build();
+}
+
+// A hash starts from the identity of the type's descriptor, which changes from run to
+// run; the difference between two messages of one type with the same steps does not.
+// A field's value enters multiplied by 29 * 1961^k, k being the number of field steps
+// after it; an empty list of parts takes no step. The differences were worked out by
+// hand, modulo 2^32.
+TEST(GeneratedMessageTest, HashCodesDifferByTheWeightedFieldHashes) {
+  const std::vector<Part> twoEmpty = {Part(), Part()};
   const struct {
     std::string message;
     std::int32_t hash;
-    std::uint32_t expected;
+    std::int32_t base;
+    std::uint32_t difference;
   } cases[] = {
-      {"UploadRequest()", UploadRequest().hashCode(), 29u * field(field(request, 1, 0), 2, 0)},
-      {"UploadRequest abc 5", uploadRequest("abc", 5).hashCode(),
-       29u * field(field(request, 1, abc), 2, 5)},
+      // 29 * (1961 * 96354 + 5): "abc" hashes to 96354.
+      {"UploadRequest abc 5", uploadRequest("abc", 5).hashCode(), UploadRequest().hashCode(),
+       1184588475u},
+      // 29 * 1961 * 233; -1 folds to 0.
       {"UploadRequest U+00E9 -1", uploadRequest("\xC3\xA9", -1).hashCode(),
-       29u * field(field(request, 1, 0xE9), 2, 0xFFFFFFFFu ^ 0xFFFFFFFFu)},
+       UploadRequest().hashCode(), 13250477u},
+      // 29 * (1961 * (0xD83D * 31 + 0xDE00) + (1 ^ 5)).
       {"UploadRequest U+1F600 2^32+5",
        uploadRequest("\xF0\x9F\x98\x80", (std::int64_t{1} << 32) + 5).hashCode(),
-       29u * field(field(request, 1, grinning), 2, 1u ^ 5u)},
-      {"Part a /xy 1024 65536", newPart("a", "/xy", 1024, 65536).hashCode(),
-       29u * field(field(field(field(part, 1, 97), 2, slashXy), 3, 1024), 4, 65536)},
-      {"Part()", Part().hashCode(), emptyPart},
-      {"UploadResponse abc without parts", uploadResponse("abc", {}).hashCode(),
-       29u * field(response, 1, abc)},
-      {"UploadResponse abc with one part", uploadResponse("abc", {Part()}).hashCode(),
-       29u * field(field(response, 1, abc), 2, 31u * 1u + emptyPart)},
-      {"UploadResponse with two parts",
-       uploadResponse("", {Part(), newPart("p", "", 0, 0)}).hashCode(),
-       29u * field(field(response, 1, 0), 2, 31u * (31u * 1u + emptyPart) + partP)},
+       UploadRequest().hashCode(), 2038745539u},
+      // 29 * (1961^3 * 97 + 1961^2 * 49008 + 1961 * 1024 + 65536): "/xy" hashes to 49008.
+      {"Part a /xy 1024 65536", newPart("a", "/xy", 1024, 65536).hashCode(), Part().hashCode(),
+       2416334469u},
+      // 29 * 96354.
       {"FinishedRequest abc", FinishedRequest::newBuilder().setUploadId("abc").build().hashCode(),
-       29u * field(typeStart("FinishedRequest"), 1, abc)},
-      {"FinishedResponse()", FinishedResponse().hashCode(), 29u * typeStart("FinishedResponse")},
+       FinishedRequest().hashCode(), 2794266u},
+      // 29 * 96354 again: no step follows the id when there are no parts.
+      {"UploadResponse abc without parts", uploadResponse("abc", {}).hashCode(),
+       uploadResponse("", {}).hashCode(), 2794266u},
+      // 29 * 1961 * 96354: the list's step follows the id.
+      {"UploadResponse abc with one part", uploadResponse("abc", {Part()}).hashCode(),
+       uploadResponse("", {Part()}).hashCode(), 1184588330u},
+      // Part p differs from Part() by d = 29 * 1961^3 * 112; the list adds it last, so the
+      // response differs by 29 * d.
+      {"UploadResponse with p second",
+       uploadResponse("", {Part(), newPart("p", "", 0, 0)}).hashCode(),
+       uploadResponse("", twoEmpty).hashCode(), 2166436976u},
+      // First in the list, d is multiplied by 31 once more: 29 * 31 * d.
+      {"UploadResponse with p first",
+       uploadResponse("", {newPart("p", "", 0, 0), Part()}).hashCode(),
+       uploadResponse("", twoEmpty).hashCode(), 2735036816u},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(static_cast<std::uint32_t>(c.hash), c.expected) << c.message;
+    EXPECT_EQ(static_cast<std::uint32_t>(c.hash) - static_cast<std::uint32_t>(c.base), c.difference)
+        << c.message;
   }
 }
 

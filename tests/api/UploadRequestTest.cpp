@@ -170,7 +170,6 @@ TEST(UploadRequestTest, EqualityAndHashCoverEveryFieldAndTheUnknownFields) {
   const UploadRequest base = decode("0A 01 61 10 05 28 01");
   EXPECT_EQ(base, decode("28 01 10 05 0A 01 61"));
   EXPECT_EQ(base.hashCode(), decode("28 01 10 05 0A 01 61").hashCode());
-  EXPECT_EQ(base.hashCode(), base.hashCode());
   for (const std::string other :
        {"0A 01 62 10 05 28 01", "0A 01 61 10 06 28 01", "0A 01 61 10 05", "0A 01 61 10 05 28 02"}) {
     SCOPED_TRACE(other);

@@ -16,6 +16,7 @@
 #include <future>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestPki.h"
 #include "upload/client/Clock.h"
+#include "upload/client/FileDescriptor.h"
 #include "upload/client/InputStream.h"
 #include "upload/client/LocalFile.h"
 
@@ -469,19 +471,18 @@ TEST_F(HttpClientTest, UrlsOtherThanHttpOrHttpsAreRefusedUntouched) {
 TEST_F(HttpClientTest, RefusedConnectionFailsWithoutTheQuery) {
   // A bound socket that does not listen: connecting to it is refused, and the port cannot
   // be taken by anyone else meanwhile.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
+  const FileDescriptor bound(::socket(AF_INET, SOCK_STREAM, 0));
+  ASSERT_TRUE(bound);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof address;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  ASSERT_EQ(::bind(bound.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::getsockname(bound.get(), reinterpret_cast<sockaddr*>(&address), &size), 0);
   const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/p";
 
   auto request = Put{Uri::parse(base + "?X-Signature=topsecret"), fileBody(0, 10)};
   const Failure failure = executeFailing(request);
-  ::close(fd);
 
   const std::string& message = failure.message;
   EXPECT_TRUE(message.starts_with("PUT " + base + " failed: ")) << message;
@@ -494,8 +495,8 @@ TEST_F(HttpClientTest, HttpsServerIsCheckedAgainstThePlatformTrustStore) {
   const test::TestPki pki;
   const auto issued = pki.issueServer("localhost", "127.0.0.1");
   const auto certificate =
-      test::TestPki::writeFile(dir_.path() / "server.crt", issued.certificatePem);
-  const auto key = test::TestPki::writeFile(dir_.path() / "server.key", issued.privateKeyPem);
+      test::writeFile(dir_.path() / "server.crt", issued.certificatePem);
+  const auto key = test::writeFile(dir_.path() / "server.key", issued.privateKeyPem);
   httplib::SSLServer server(certificate.c_str(), key.c_str());
   server.Put("/p",
              [](const httplib::Request&, httplib::Response& response) { response.status = 200; });
@@ -514,16 +515,39 @@ TEST_F(HttpClientTest, HttpsServerIsCheckedAgainstThePlatformTrustStore) {
   EXPECT_TRUE(log_->reads.empty());
 }
 
+// Sets an environment variable and puts back what it was (or unsets it) on destruction,
+// so a failed assertion does not leave it to the tests that follow.
+class ScopedEnvironmentVariable {
+ public:
+  ScopedEnvironmentVariable(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* previous = std::getenv(name_.c_str())) previous_ = previous;
+    ::setenv(name_.c_str(), value.c_str(), 1);
+  }
+  ~ScopedEnvironmentVariable() {
+    if (previous_) {
+      ::setenv(name_.c_str(), previous_->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+ private:
+  const std::string name_;
+  std::optional<std::string> previous_;
+};
+
 TEST_F(HttpClientTest, IgnoresProxySettingsOfTheEnvironment) {
   RawHttpServer server(RawHttpServer::answerEach(kOk));
   // A proxy that would refuse every connection.
-  const char* names[] = {"http_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"};
-  for (const char* name : names) ::setenv(name, "http://127.0.0.1:1", 1);
+  std::vector<std::unique_ptr<ScopedEnvironmentVariable>> proxies;
+  for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) {
+    proxies.push_back(std::make_unique<ScopedEnvironmentVariable>(name, "http://127.0.0.1:1"));
+  }
   HttpClient client(HttpClient::Options{}, clock_);
   auto request = patternPut(server.url("/p"), PatternInputStream::Script(10), 10);
-  const int code = send(client, request).statusCode();
-  for (const char* name : names) ::unsetenv(name);
-  EXPECT_EQ(code, 200);
+  EXPECT_EQ(send(client, request).statusCode(), 200);
 }
 
 // A long response body is not read to its end: its connection is closed instead, and

@@ -267,7 +267,22 @@ TEST_F(UploaderTest, FileThatShrinksWhileItsPartIsReadFailsWithTheChange) {
   }
 }
 
-TEST_F(UploaderTest, OnlyARegularFileIsMeasuredForAnUpload) {
+// What newUpload makes of `path`: the request's name and size, or its failure.
+std::string uploadOutcome(const Uploader& uploader, const std::filesystem::path& path,
+                          FileState& measured) {
+  try {
+    const auto request = uploader.newUpload(path, &measured);
+    return request.getFileName() + ", " + std::to_string(request.getSize()) + " bytes";
+  } catch (const UnsendableFile& e) {
+    return e.what();
+  } catch (const std::filesystem::filesystem_error&) {
+    return "filesystem_error";
+  } catch (const std::invalid_argument&) {
+    return "invalid_argument";
+  }
+}
+
+TEST_F(UploaderTest, UploadRequestIsMadeForARegularFileOnly) {
   const auto directory = dir_.path() / "folder";
   const auto fifo = dir_.path() / "fifo";
   const auto link = dir_.path() / "link.bin";
@@ -276,26 +291,26 @@ TEST_F(UploaderTest, OnlyARegularFileIsMeasuredForAnUpload) {
   std::filesystem::create_symlink(path_, link);
   struct Case {
     std::filesystem::path path;
-    // What the failure says after the path; empty: the request is made.
-    std::string what;
+    std::string outcome;
   };
   const std::vector<Case> cases = {
-      {directory, "is a directory"},
+      {path_, "data.bin, 10000 bytes"},
+      // Named as given, measured through the link.
+      {link, "link.bin, 10000 bytes"},
+      {directory, directory.string() + " is a directory"},
       // Never opened: without a writer the open would wait for good.
-      {fifo, "is not a regular file (a FIFO)"},
-      {"/dev/null", "is not a regular file (a character device)"},
-      {link, ""},
+      {fifo, fifo.string() + " is not a regular file (a FIFO)"},
+      {"/dev/null", "/dev/null is not a regular file (a character device)"},
+      // The root has no last element to name the upload by.
+      {"/", "invalid_argument"},
+      {dir_.path() / "missing", "filesystem_error"},
   };
   for (const auto& c : cases) {
     FileState measured;
-    try {
-      const auto request = uploader_.newUpload(c.path, &measured);
-      EXPECT_EQ(c.what, "") << c.path;
-      EXPECT_EQ(request.getSize(), kFileSize);
-      EXPECT_EQ(measured.size, kFileSize);
-      EXPECT_EQ(measured.inode, FileState::of(path_).inode);
-    } catch (const UnsendableFile& e) {
-      EXPECT_EQ(std::string(e.what()), c.path.string() + " " + c.what);
+    EXPECT_EQ(uploadOutcome(uploader_, c.path, measured), c.outcome) << c.path;
+    if (c.outcome.ends_with(" bytes")) {
+      EXPECT_EQ(measured.size, kFileSize) << c.path;
+      EXPECT_EQ(measured.inode, FileState::of(path_).inode) << c.path;
     }
   }
 }
@@ -328,16 +343,6 @@ TEST(UploaderConstructionTest, TrustBundleMustHoldAValidCertificate) {
       EXPECT_THROW(Uploader{endpoint}, std::runtime_error) << c.bundle;
     }
   }
-}
-
-TEST_F(UploaderTest, UploadRequestNamesTheLastElementAndTheSize) {
-  const auto request = uploader_.newUpload(path_);
-  EXPECT_EQ(request.getFileName(), "data.bin");
-  EXPECT_EQ(request.getSize(), kFileSize);
-  EXPECT_THROW(uploader_.newUpload("/"), std::invalid_argument);
-  EXPECT_THROW(uploader_.newUpload(dir_.path() / "missing"), std::filesystem::filesystem_error);
-  EXPECT_EQ(uploader_.newFinished("").getUploadId(), "");
-  EXPECT_EQ(uploader_.newFinished("u-1").getUploadId(), "u-1");
 }
 
 // A part URL that is no URI at all cannot become a request: the run ends before the

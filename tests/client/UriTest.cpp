@@ -14,31 +14,26 @@ TEST(UriTest, PartsOfValidReferences) {
     std::string text;
     std::string scheme;
     std::string host;
-    std::string port;
-    std::string path;
-    std::string display;
+    std::string display;  // scheme, authority without user information, port and path
   };
   const std::vector<Case> cases = {
-      {"https://parts.example.com/b/k?X-Sig=a%2Fb&n=1#f", "https", "parts.example.com", "", "/b/k",
+      {"https://parts.example.com/b/k?X-Sig=a%2Fb&n=1#f", "https", "parts.example.com",
        "https://parts.example.com/b/k"},
-      {"http://user:pw@127.0.0.1:8080", "http", "127.0.0.1", "8080", "", "http://127.0.0.1:8080"},
-      {"HTTP://[::1]:9/a/../b;c=d", "HTTP", "[::1]", "9", "/a/../b;c=d",
-       "HTTP://[::1]:9/a/../b;c=d"},
-      {"http://h:/x", "http", "h", "", "/x", "http://h/x"},
-      {"http:///x", "http", "", "", "/x", "http:///x"},
-      {"http:/x", "http", "", "", "/x", "http:/x"},
-      {"file:///etc/passwd", "file", "", "", "/etc/passwd", "file:///etc/passwd"},
-      {"mailto:a@b.c", "mailto", "", "", "a@b.c", "mailto:a@b.c"},
-      {"//host/p?q", "", "host", "", "/p", "//host/p"},
-      {"part/1?q=1", "", "", "", "part/1", "part/1"},
-      {"", "", "", "", "", ""},
+      {"http://user:pw@127.0.0.1:8080", "http", "127.0.0.1", "http://127.0.0.1:8080"},
+      {"HTTP://[::1]:9/a/../b;c=d", "HTTP", "[::1]", "HTTP://[::1]:9/a/../b;c=d"},
+      {"http://h:/x", "http", "h", "http://h/x"},
+      {"http:///x", "http", "", "http:///x"},
+      {"http:/x", "http", "", "http:/x"},
+      {"file:///etc/passwd", "file", "", "file:///etc/passwd"},
+      {"mailto:a@b.c", "mailto", "", "mailto:a@b.c"},
+      {"//host/p?q", "", "host", "//host/p"},
+      {"part/1?q=1", "", "", "part/1"},
+      {"", "", "", ""},
   };
   for (const auto& c : cases) {
     const Uri uri = Uri::parse(c.text);
     EXPECT_EQ(uri.scheme(), c.scheme) << c.text;
     EXPECT_EQ(uri.host(), c.host) << c.text;
-    EXPECT_EQ(uri.port(), c.port) << c.text;
-    EXPECT_EQ(uri.path(), c.path) << c.text;
     EXPECT_EQ(uri.displayText(), c.display) << c.text;
   }
 }

@@ -1,7 +1,5 @@
 #include "tests/e2e/E2eEnvironment.h"
 
-#include <fstream>
-#include <stdexcept>
 #include <string_view>
 
 #include "tests/support/FileContents.h"
@@ -154,12 +152,6 @@ subprocess::Result e2e::runUploaderBuild(const std::filesystem::path& executable
     }
   }
   return ::testing::AssertionSuccess();
-}
-
-void e2e::writeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
 }
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {

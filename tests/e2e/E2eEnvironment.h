@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/standin/StandInService.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/Subprocess.h"
 
 namespace com::corvanta::upload::test {
@@ -68,8 +69,6 @@ standin::StandInService::Settings standInSettings(const std::filesystem::path& o
 ::testing::AssertionResult errorsMatch(const std::string& err,
                                        const std::vector<std::string>& facts);
 
-// Writes `bytes` to a new file at `path`, replacing any; throws std::runtime_error.
-void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace e2e
 

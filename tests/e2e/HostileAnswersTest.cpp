@@ -625,9 +625,9 @@ TEST_P(HostileAnswersTest, EndsCleanlyWithTheOutcomeOfTheTable) {
   const auto victims = root.path() / "victims";
   std::filesystem::create_directories(work);
   std::filesystem::create_directories(victims);
-  e2e::writeFile(work / "hostile.bin", pattern(row.fileSize));
-  e2e::writeFile(work / "after.bin", pattern(10));
-  e2e::writeFile(victims / "existing.bin", "original");
+  writeFile(work / "hostile.bin", pattern(row.fileSize));
+  writeFile(work / "after.bin", pattern(10));
+  writeFile(victims / "existing.bin", "original");
   const Snapshot before = snapshot(root.path());
 
   RawHttpServer parts(row.nextFileOnPartServer

@@ -36,10 +36,12 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/RawHttpServer.h"
 #include "tests/support/TempDir.h"
+#include "upload/client/FileDescriptor.h"
 
 namespace com::corvanta::upload::test {
 namespace {
 
+using client::FileDescriptor;
 using UploadResponse = ScriptedUploadService::UploadResponse;
 namespace fs = std::filesystem;
 
@@ -66,21 +68,17 @@ std::string pattern(std::size_t size, std::size_t salt = 0) {
 class OpenWatch {
  public:
   explicit OpenWatch(const fs::path& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (fd_ < 0) fail("inotify_init1");
-    if (::inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) {
-      ::close(fd_);
+    if (!fd_) fail("inotify_init1");
+    if (::inotify_add_watch(fd_.get(), path.c_str(), IN_OPEN) < 0) {
       fail("inotify_add_watch " + path.string());
     }
   }
-  ~OpenWatch() { ::close(fd_); }
-  OpenWatch(const OpenWatch&) = delete;
-  OpenWatch& operator=(const OpenWatch&) = delete;
 
   // The opens reported since the last call.
   int opens() {
     int count = 0;
     alignas(inotify_event) std::array<char, 4096> buffer{};
-    for (ssize_t got; (got = ::read(fd_, buffer.data(), buffer.size())) > 0;) {
+    for (ssize_t got; (got = ::read(fd_.get(), buffer.data(), buffer.size())) > 0;) {
       for (ssize_t at = 0; at < got;) {
         inotify_event event{};
         std::memcpy(&event, buffer.data() + at, sizeof event);
@@ -92,7 +90,7 @@ class OpenWatch {
   }
 
  private:
-  int fd_;
+  FileDescriptor fd_;
 };
 
 // A producer waiting in open() for a reader of its FIFO, as `cmd > fifo` does.
@@ -100,14 +98,12 @@ class WaitingWriter {
  public:
   explicit WaitingWriter(fs::path fifo)
       : fifo_(std::move(fifo)), thread_([this] {
-          const int fd = ::open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);
-          if (fd >= 0) ::close(fd);
+          const FileDescriptor writer(::open(fifo_.c_str(), O_WRONLY | O_CLOEXEC));
         }) {}
   // Lets the open return by opening the FIFO for reading, and waits for the writer.
   ~WaitingWriter() {
-    const int fd = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const FileDescriptor reader(::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     thread_.join();
-    if (fd >= 0) ::close(fd);
   }
   WaitingWriter(const WaitingWriter&) = delete;
   WaitingWriter& operator=(const WaitingWriter&) = delete;
@@ -175,7 +171,7 @@ std::vector<Range> rangesOf(const Row& row, std::int64_t size) {
 }
 
 void makeFile(const fs::path& path, std::size_t size) {
-  e2e::writeFile(path, pattern(size));
+  writeFile(path, pattern(size));
   fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24));
 }
 
@@ -188,11 +184,11 @@ void makeSocket(const fs::path& path) {
   address.sun_family = AF_UNIX;
   if (path.native().size() >= sizeof address.sun_path) throw std::runtime_error("path too long");
   std::strcpy(address.sun_path, path.c_str());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) fail("socket");
-  const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::close(fd);
-  if (bound != 0) fail("bind " + path.string());
+  const FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) fail("socket");
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    fail("bind " + path.string());
+  }
 }
 
 // The part server of the table: reads each request whole and answers 200, running the
@@ -279,7 +275,7 @@ std::vector<Row> table() {
       };
   const auto remove = [file](Scene& s) { fs::remove(file(s)); };
   const auto renameOver = [file](Scene& s) {
-    e2e::writeFile(s.work / "data.bin.new", pattern(3000, 1));
+    writeFile(s.work / "data.bin.new", pattern(3000, 1));
     fs::rename(s.work / "data.bin.new", file(s));
   };
   const auto append = [file](Scene& s) {
@@ -295,7 +291,7 @@ std::vector<Row> table() {
   return {
       changed("ReplacedByRename", 1, renameOver, "was replaced"),
       changed(
-          "OverwrittenInPlace", 1, [file](Scene& s) { e2e::writeFile(file(s), pattern(3000, 1)); },
+          "OverwrittenInPlace", 1, [file](Scene& s) { writeFile(file(s), pattern(3000, 1)); },
           "was modified"),
       changed("AppendedTo", 1, append, "changed size from 3000 to 3100 bytes"),
       changed(
@@ -414,7 +410,7 @@ TEST_P(LocalFilesTest, SendsTheNamedFileOrFailsIt) {
   const Row& row = GetParam();
   TempDir root;
   Scene scene{root.path()};
-  e2e::writeFile(scene.work / kNextFile, pattern(10));
+  writeFile(scene.work / kNextFile, pattern(10));
   if (row.prepare) {
     row.prepare(scene);
   } else {
@@ -423,11 +419,16 @@ TEST_P(LocalFilesTest, SendsTheNamedFileOrFailsIt) {
   // The bytes of the row's file as they were before the run, when it is a regular one.
   const std::string original = row.prepare ? "" : readFile(scene.work / row.path);
 
-  std::array<int, 2> pipe{-1, -1};
+  FileDescriptor pipeRead;
+  FileDescriptor pipeWrite;
   const std::string piped = "bytes that nobody reads";
   if (row.input == Input::kPipe) {
+    std::array<int, 2> pipe{-1, -1};
     if (::pipe2(pipe.data(), O_CLOEXEC) != 0) fail("pipe2");
-    ASSERT_EQ(::write(pipe[1], piped.data(), piped.size()), static_cast<ssize_t>(piped.size()));
+    pipeRead.reset(pipe[0]);
+    pipeWrite.reset(pipe[1]);
+    ASSERT_EQ(::write(pipeWrite.get(), piped.data(), piped.size()),
+              static_cast<ssize_t>(piped.size()));
   }
 
   RawHttpServer parts(row.partServer ? row.partServer : actingPartServer(row, scene));
@@ -447,7 +448,8 @@ TEST_P(LocalFilesTest, SendsTheNamedFileOrFailsIt) {
     }
     return grpc::Status::OK;
   }});
-  const auto run = e2e::runUploader(scene.work, {row.path, kNextFile}, e2e::kSafetyLimit, pipe[0]);
+  const auto run =
+      e2e::runUploader(scene.work, {row.path, kNextFile}, e2e::kSafetyLimit, pipeRead.get());
 
   SCOPED_TRACE(run.describe());
   EXPECT_EQ(run.exitStatus, row.status);
@@ -476,11 +478,10 @@ TEST_P(LocalFilesTest, SendsTheNamedFileOrFailsIt) {
   }
   if (row.input == Input::kPipe) {
     // Nothing was taken from the pipe.
-    ::close(pipe[1]);
+    pipeWrite.reset();
     std::string left(piped.size() + 1, '\0');
-    EXPECT_EQ(::read(pipe[0], left.data(), left.size()), static_cast<ssize_t>(piped.size()));
+    EXPECT_EQ(::read(pipeRead.get(), left.data(), left.size()), static_cast<ssize_t>(piped.size()));
     EXPECT_EQ(left.substr(0, piped.size()), piped);
-    ::close(pipe[0]);
   }
 }
 

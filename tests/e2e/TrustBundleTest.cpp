@@ -50,7 +50,7 @@ TEST(TrustBundleTest, BundleWithUtf8CommentsAndCrlfLineEndsIsTrusted) {
   TempDir work;
   TempDir output;
   const std::string content = "Bytes that reach the service over a channel trusting the bundle.";
-  e2e::writeFile(work.path() / "a.bin", content);
+  writeFile(work.path() / "a.bin", content);
   std::ostringstream log;
   auto settings = e2e::standInSettings(output.path(), 1 << 20);
   settings.log = &log;
@@ -77,7 +77,7 @@ TEST(TrustBundleTest, BundleWithANulByteIsRefusedWhenPacked) {
   const auto bundle = dir.path() / "with-nul.crt";
   const auto packed = dir.path() / "packed.cpp";
   const std::string comment = "# certificates of the service\n";
-  e2e::writeFile(bundle, comment + std::string(1, '\0') +
+  writeFile(bundle, comment + std::string(1, '\0') +
                              readFile(std::filesystem::path(UPLOADER_E2E_PKI_DIR) / "bundle.crt"));
 
   subprocess::Options pack;

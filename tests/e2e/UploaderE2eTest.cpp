@@ -96,7 +96,7 @@ class UploaderE2eTest : public ::testing::Test {
     const auto path = work_.path() / relative;
     std::filesystem::create_directories(path.parent_path());
     std::string bytes = pattern(path.filename(), size);
-    e2e::writeFile(path, bytes);
+    writeFile(path, bytes);
     return bytes;
   }
 

@@ -289,8 +289,8 @@ TEST(StandInExecutableTest, AnnouncesItsPortsAndStopsOnSigterm) {
   TempDir dir;
   TestPki pki;
   const TestPki::Issued server = pki.issueServer("localhost");
-  const std::string cert = TestPki::writeFile(dir.path() / "cert.pem", server.certificatePem);
-  const std::string key = TestPki::writeFile(dir.path() / "key.pem", server.privateKeyPem);
+  const std::string cert = test::writeFile(dir.path() / "cert.pem", server.certificatePem);
+  const std::string key = test::writeFile(dir.path() / "key.pem", server.privateKeyPem);
   const std::string out = (dir.path() / "out").string();
   std::vector<std::string> args = {UPLOAD_STANDIN_EXECUTABLE,
                                    "--cert",

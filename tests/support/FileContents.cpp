@@ -18,4 +18,12 @@ std::string readFile(const std::filesystem::path& path) {
   return bytes;
 }
 
+std::filesystem::path writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+  return path;
+}
+
 }  // namespace com::corvanta::upload::test

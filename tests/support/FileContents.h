@@ -10,4 +10,8 @@ namespace com::corvanta::upload::test {
 // fails, as one of a directory does. Keeps no state; safe from any thread.
 std::string readFile(const std::filesystem::path& path);
 
+// Writes `bytes` to the file at `path`, replacing any; returns `path`. Throws
+// std::runtime_error "cannot write <path>" when the file cannot be written.
+std::filesystem::path writeFile(const std::filesystem::path& path, const std::string& bytes);
+
 }  // namespace com::corvanta::upload::test

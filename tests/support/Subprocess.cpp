@@ -13,6 +13,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "upload/client/FileDescriptor.h"
+
 extern char** environ;
 
 namespace com::corvanta::upload::test {
@@ -22,30 +24,11 @@ namespace {
   throw std::system_error(error, std::generic_category(), what);
 }
 
-// A file descriptor closed when it goes out of scope.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 // Both ends close on exec: the child only keeps the copies that dup2 puts on 1 and 2,
 // so the parent sees the end of data as soon as the child (and nothing else) is done.
 struct Pipe {
-  Fd read;
-  Fd write;
+  client::FileDescriptor read;
+  client::FileDescriptor write;
 
   Pipe() : Pipe(opened()) {}
 

@@ -1,6 +1,5 @@
 #include "tests/support/TestPki.h"
 
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -154,15 +153,6 @@ TestPki::Issued TestPki::issueServer(const std::string& dnsName,
   addExtension(leaf, caCertificate_.get(), NID_authority_key_identifier, "keyid:always");
   check(X509_sign(leaf, caKey_.get(), EVP_sha256()), "X509_sign");
   return Issued{certificatePem(leaf), keyPem(key.get())};
-}
-
-std::filesystem::path TestPki::writeFile(const std::filesystem::path& path,
-                                         const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-  return path;
 }
 
 }  // namespace com::corvanta::upload::test

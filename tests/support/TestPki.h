@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+
 namespace com::corvanta::upload::test {
 
 // A throw-away certificate authority for tests that talk TLS on loopback.
@@ -42,11 +43,6 @@ class TestPki {
   // Throws std::invalid_argument for no name at all, std::runtime_error when
   // OpenSSL fails (for example on an unparsable ipAddress).
   Issued issueServer(const std::string& dnsName, const std::string& ipAddress = "") const;
-
-  // Writes text to path, replacing the file; returns path. Throws
-  // std::runtime_error when the file cannot be written.
-  static std::filesystem::path writeFile(const std::filesystem::path& path,
-                                         const std::string& text);
 
  private:
   struct KeyDeleter {

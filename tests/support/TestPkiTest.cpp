@@ -9,6 +9,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include "tests/support/FileContents.h"
 #include "tests/support/TempDir.h"
 
 namespace com::corvanta::upload::test {
@@ -64,7 +65,7 @@ TEST(TestPkiTest, WritesPemIntoAPrivateTempDirThatGoesAway) {
     TempDir two;
     EXPECT_NE(one.path(), two.path());
     TestPki pki;
-    kept = TestPki::writeFile(one.path() / "ca.pem", pki.caCertificatePem());
+    kept = writeFile(one.path() / "ca.pem", pki.caCertificatePem());
     std::ifstream in(kept);
     std::stringstream text;
     text << in.rdbuf();

@@ -64,9 +64,6 @@ class InvalidProtocolBufferException : public std::runtime_error {
     return unfinishedMessage_ ? std::any_cast<T>(unfinishedMessage_.get()) : nullptr;
   }
 
-  // True when a parser has attached the message it had built before the failure.
-  bool hasUnfinishedMessage() const { return unfinishedMessage_ != nullptr; }
-
   // Attaches (or replaces) the unfinished message; parsers call it before rethrowing.
   template <class T>
   void setUnfinishedMessage(T message) {

@@ -143,10 +143,10 @@ class ProtoMarshaller {
 // gRPC: its full name ("<package>.<Service>/<method>"), its kind, and the
 // marshallers that turn its request into bytes and its response back into a message.
 //
-// gRPC's C++ library calls a method by its grpc::internal::RpcMethod record and
-// offers a blocking unary call only as grpc::internal::BlockingUnaryCall: its public
-// interface has no other way in for a stub written without its code generator, and
-// the generated stubs use the same two names.
+// The call goes through grpc::internal::RpcMethod and BlockingUnaryCall, as generated
+// stubs do. The public grpc::GenericStub takes a method by name too, but calls it only
+// asynchronously (a completion queue or a callback), so blocking through it would need
+// a wait of our own; the internal names stay in this header and UploadServiceGrpc.cpp.
 //
 // A descriptor is made once and then only read: all operations are const and may
 // be called from any number of threads. It is neither copied nor moved, because

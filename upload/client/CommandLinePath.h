@@ -18,9 +18,8 @@ namespace command_line_path {
 // The path made from the text of one argument.
 std::filesystem::path fromArgument(std::string_view text);
 
-// True when the path names an existing entry of any kind. Symbolic links are
-// followed; a path that cannot be reached (a missing element on the way, a broken
-// link, a directory without search permission) counts as missing.
+// True when stat() succeeds on the path, links followed; whatever makes it fail
+// (a broken link, an unsearchable directory on the way) answers false.
 bool exists(const std::filesystem::path& path);
 
 // The absolute form: a relative path is put behind the working directory and a "/",

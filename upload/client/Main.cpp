@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <utility>
 
 #include "upload/client/CommandLinePath.h"
 #include "upload/client/ServiceEndpoint.h"

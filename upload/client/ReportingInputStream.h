@@ -11,8 +11,8 @@
 
 namespace com::corvanta::upload::client {
 
-// A stream that counts every byte read or skipped through it and calls its hook
-// onRead() when a deadline has passed. There is no timer: the deadline is tested only
+// Counts the bytes that pass through (read or skipped) and calls onRead() once the
+// next deadline is behind the clock. There is no timer: the deadline is tested only
 // when data passes, so a report comes with the first read after each interval, and
 // a long stall gives one report, not a burst.
 //

@@ -27,10 +27,6 @@ class Uri {
   bool hasAuthority() const { return hasAuthority_; }
   // The host as written (an IP literal with its brackets); empty when there is none.
   const std::string& host() const { return host_; }
-  // The port digits, empty when there are none.
-  const std::string& port() const { return port_; }
-  // The path, possibly empty.
-  const std::string& path() const { return path_; }
 
   // Returns the URI without user information, query and fragment, for messages: signed
   // URLs carry their secrets in the query.
@@ -43,6 +39,7 @@ class Uri {
   std::string scheme_;
   bool hasAuthority_ = false;
   std::string host_;
+  // The port digits and the path, kept for displayText(); either may be empty.
   std::string port_;
   std::string path_;
 };

@@ -129,7 +129,7 @@ TEST(ByteSizeValueTest, HashFoldsTheSizeAndAddsTheUnit) {
   EXPECT_EQ(ByteSizeValue(1, ByteSizeUnit::GB).hashCode(), 31 + hashCode(ByteSizeUnit::GB));
 }
 
-TEST(ByteSizeUnitTest, ValuesInOrdinalOrder) {
+TEST(ByteSizeUnitTest, ValuesAreBytesThenKbMbGb) {
   // Plain bytes, then units of 1024, 1024² and 1024³ bytes, with the suffixes "b",
   // "kb", "mb" and "gb".
   struct Unit {
@@ -139,12 +139,10 @@ TEST(ByteSizeUnitTest, ValuesInOrdinalOrder) {
   const Unit expected[] = {{1, "b"}, {1024, "kb"}, {1024 * 1024, "mb"}, {1024 * 1024 * 1024, "gb"}};
   const auto units = values();
   ASSERT_EQ(units.size(), std::size(expected));
-  for (std::size_t ordinal = 0; ordinal < units.size(); ++ordinal) {
-    SCOPED_TRACE(ordinal);
-    const ByteSizeUnit unit = units[ordinal];
-    EXPECT_EQ(static_cast<std::size_t>(unit), ordinal);
-    EXPECT_EQ(toBytes(unit, 1), expected[ordinal].bytes);
-    EXPECT_EQ(ByteSizeValue(1, unit).toString(), "1" + expected[ordinal].suffix);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(toBytes(units[i], 1), expected[i].bytes);
+    EXPECT_EQ(ByteSizeValue(1, units[i]).toString(), "1" + expected[i].suffix);
   }
 }
 
