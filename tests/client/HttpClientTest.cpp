@@ -27,6 +27,7 @@
 
 #include "tests/support/FileContents.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/MeasuredFile.h"
 #include "tests/support/PatternInputStream.h"
 #include "tests/support/RawHttpServer.h"
 #include "tests/support/TempDir.h"
@@ -109,7 +110,7 @@ class HttpClientTest : public ::testing::Test {
   // The body of the part of `length` bytes at `start` of the test file: the file
   // positioned at the start behind a length limit. Its closes end up in fileCloses_.
   RequestBody fileBody(std::int64_t start, std::int64_t length) {
-    auto file = std::make_unique<FileInputStream>(path_);
+    auto file = test::openMeasuredNow(path_);
     file->position(start);
     auto part = std::make_unique<BoundedInputStream>(std::move(file), length);
     return RequestBody(std::make_unique<CloseRecordingStream>(std::move(part), fileCloses_),

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/MeasuredFile.h"
 #include "tests/support/TempDir.h"
 
 namespace com::corvanta::upload::client {
@@ -33,43 +34,43 @@ class FileInputStreamTest : public ::testing::Test {
 };
 
 TEST_F(FileInputStreamTest, ReadsFromThePositionToTheEnd) {
-  FileInputStream stream(path_);
-  stream.position(3);
+  auto stream = test::openMeasuredNow(path_);
+  stream->position(3);
   std::array<std::byte, 4> buffer{};
-  EXPECT_EQ(stream.read(buffer), 4);
+  EXPECT_EQ(stream->read(buffer), 4);
   EXPECT_EQ(asText(buffer), "3456");
-  EXPECT_EQ(stream.read(), '7');
-  EXPECT_EQ(stream.available(), 2);
-  EXPECT_EQ(stream.skip(5), 2);
-  EXPECT_EQ(stream.read(buffer), -1);
-  EXPECT_EQ(stream.read(), -1);
-  EXPECT_EQ(stream.read(std::span(buffer).first(0)), 0);
+  EXPECT_EQ(stream->read(), '7');
+  EXPECT_EQ(stream->available(), 2);
+  EXPECT_EQ(stream->skip(5), 2);
+  EXPECT_EQ(stream->read(buffer), -1);
+  EXPECT_EQ(stream->read(), -1);
+  EXPECT_EQ(stream->read(std::span(buffer).first(0)), 0);
 }
 
 TEST_F(FileInputStreamTest, PositionPastTheEndGivesTheEndOfData) {
-  FileInputStream stream(path_);
-  stream.position(25);
+  auto stream = test::openMeasuredNow(path_);
+  stream->position(25);
   std::array<std::byte, 4> buffer{};
-  EXPECT_EQ(stream.read(buffer), -1);
-  EXPECT_EQ(stream.available(), 0);
-  EXPECT_EQ(stream.skip(3), 0);
-  EXPECT_THROW(stream.position(-1), std::invalid_argument);
+  EXPECT_EQ(stream->read(buffer), -1);
+  EXPECT_EQ(stream->available(), 0);
+  EXPECT_EQ(stream->skip(3), 0);
+  EXPECT_THROW(stream->position(-1), std::invalid_argument);
 }
 
 TEST_F(FileInputStreamTest, OpeningAFifoNeverWaitsForAWriter) {
   const auto fifo = dir_.path() / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  FileInputStream stream(fifo);
-  EXPECT_EQ(stream.state().kind, S_IFIFO);
-  EXPECT_EQ(FileInputStream(path_).state().size, 10);
+  auto stream = test::openMeasuredNow(fifo);
+  EXPECT_EQ(stream->state().kind, S_IFIFO);
+  EXPECT_EQ(test::openMeasuredNow(path_)->state().size, 10);
 }
 
 TEST_F(FileInputStreamTest, CloseReleasesTheFile) {
-  FileInputStream stream(path_);
-  stream.close();
-  stream.close();
-  EXPECT_THROW(stream.read(), std::system_error);
-  EXPECT_THROW(stream.position(0), std::system_error);
+  auto stream = test::openMeasuredNow(path_);
+  stream->close();
+  stream->close();
+  EXPECT_THROW(stream->read(), std::system_error);
+  EXPECT_THROW(stream->position(0), std::system_error);
 }
 
 // The stream reads the file in blocks and hands out small chunks; whatever mix of reads,
@@ -116,16 +117,16 @@ TEST(FileInputStreamBlocksTest, ChunksAcrossBlocksAreTheFilesBytes) {
        {Op::kRead, 10}},
   };
   for (std::size_t s = 0; s < scripts.size(); ++s) {
-    FileInputStream stream(path);
+    auto stream = test::openMeasuredNow(path);
     std::int64_t at = 0;
     for (const Step& step : scripts[s]) {
       SCOPED_TRACE("script " + std::to_string(s) + " at " + std::to_string(at));
       if (step.op == Op::kPosition) {
-        stream.position(step.amount);
+        stream->position(step.amount);
         at = step.amount;
       } else if (step.op == Op::kSkip) {
         const std::int64_t expected = std::min(step.amount, kSize - at);
-        ASSERT_EQ(stream.skip(step.amount), expected);
+        ASSERT_EQ(stream->skip(step.amount), expected);
         at += expected;
       } else {
         // Small reads may come back short at a block's end: read until the amount is
@@ -133,7 +134,7 @@ TEST(FileInputStreamBlocksTest, ChunksAcrossBlocksAreTheFilesBytes) {
         std::vector<std::byte> got(static_cast<std::size_t>(step.amount));
         std::int64_t filled = 0;
         while (filled < step.amount) {
-          const std::int64_t n = stream.read(std::span(got).subspan(filled));
+          const std::int64_t n = stream->read(std::span(got).subspan(filled));
           if (n == -1) break;
           ASSERT_GT(n, 0);
           filled += n;
@@ -142,7 +143,7 @@ TEST(FileInputStreamBlocksTest, ChunksAcrossBlocksAreTheFilesBytes) {
         ASSERT_EQ(asText(std::span(got).first(filled)), content.substr(at, filled));
         at += filled;
       }
-      ASSERT_EQ(stream.available(), kSize - at);
+      ASSERT_EQ(stream->available(), kSize - at);
     }
   }
 }
@@ -157,7 +158,7 @@ TEST_F(FileInputStreamTest, ModificationTimesIn2400AreReadAndCompared) {
   const FileState measured = FileState::of(path_);
   EXPECT_EQ(measured.modified.seconds, k2400);
   EXPECT_EQ(measured.modified.nanoseconds, 1);
-  EXPECT_EQ(measured.changeTo(FileInputStream(path_).state()), std::nullopt);
+  EXPECT_EQ(measured.changeTo(test::openMeasuredNow(path_)->state()), std::nullopt);
 
   const std::array<timespec, 2> later = {timespec{k2400, 2}, timespec{k2400, 2}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), later.data(), 0), 0);
@@ -194,7 +195,7 @@ TEST(FileInputStreamSysfsTest, EndBeforeTheMeasuredSizeNamesTheFile) {
 
 TEST_F(FileInputStreamTest, MissingFileFailsToOpen) {
   try {
-    FileInputStream stream(dir_.path() / "missing.bin");
+    auto stream = test::openMeasuredNow(dir_.path() / "missing.bin");
     FAIL() << "a missing file was opened";
   } catch (const std::system_error& e) {
     EXPECT_EQ(e.code(), std::errc::no_such_file_or_directory);

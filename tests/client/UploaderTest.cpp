@@ -275,10 +275,8 @@ std::string uploadOutcome(const Uploader& uploader, const std::filesystem::path&
     return request.getFileName() + ", " + std::to_string(request.getSize()) + " bytes";
   } catch (const UnsendableFile& e) {
     return e.what();
-  } catch (const std::filesystem::filesystem_error&) {
-    return "filesystem_error";
-  } catch (const std::invalid_argument&) {
-    return "invalid_argument";
+  } catch (const std::system_error& e) {
+    return "system_error: " + e.code().message();
   }
 }
 
@@ -302,8 +300,9 @@ TEST_F(UploaderTest, UploadRequestIsMadeForARegularFileOnly) {
       {fifo, fifo.string() + " is not a regular file (a FIFO)"},
       {"/dev/null", "/dev/null is not a regular file (a character device)"},
       // The root has no last element to name the upload by.
-      {"/", "invalid_argument"},
-      {dir_.path() / "missing", "filesystem_error"},
+      {"/", "The path / names no file"},
+      {"", "An empty argument (\"\") names no file"},
+      {dir_.path() / "missing", "system_error: No such file or directory"},
   };
   for (const auto& c : cases) {
     FileState measured;

@@ -35,8 +35,7 @@ FileState stateOf(const struct stat& info) {
 FileState FileState::of(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
-    throw std::filesystem::filesystem_error("Cannot read the size of the file", path,
-                                            std::error_code(errno, std::generic_category()));
+    throw std::system_error(errno, std::generic_category(), "cannot read the state of " + path.string());
   }
   return stateOf(info);
 }
@@ -78,14 +77,12 @@ std::optional<std::string> FileState::changeTo(const FileState& now) const {
 
 UnsendableFile::~UnsendableFile() = default;
 
-FileInputStream::FileInputStream(const std::filesystem::path& path) { open(path); }
-
 void expectUnchanged(const std::filesystem::path& path, const FileState& measured,
                      const std::string& name) {
   FileState now;
   try {
     now = FileState::of(path);
-  } catch (const std::filesystem::filesystem_error& e) {
+  } catch (const std::system_error& e) {
     if (e.code() != std::errc::no_such_file_or_directory) throw;
     throw UnsendableFile(name + " was removed");
   }
@@ -105,7 +102,7 @@ void FileInputStream::open(const std::filesystem::path& path) {
   // writer comes, which may be never. O_NOCTTY: a terminal never becomes ours.
   fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd_) {
-    if (measured_ && errno == ENOENT) throw UnsendableFile(name_ + " was removed");
+    if (errno == ENOENT) throw UnsendableFile(name_ + " was removed");
     throwErrno("cannot open the file for reading");
   }
   // A regular file gets ordinary reads back: the flag only had to cover the open.
@@ -118,8 +115,7 @@ void FileInputStream::open(const std::filesystem::path& path) {
 }
 
 void FileInputStream::expectMeasured(const FileState& now) const {
-  if (!measured_) return;
-  if (const auto change = measured_->changeTo(now)) throw UnsendableFile(name_ + " " + *change);
+  if (const auto change = measured_.changeTo(now)) throw UnsendableFile(name_ + " " + *change);
 }
 
 void FileInputStream::position(std::int64_t offset) {
@@ -163,15 +159,15 @@ std::size_t FileInputStream::readFile(std::span<std::byte> into) {
     got = ::read(fd_.get(), into.data(), want);
   } while (got < 0 && errno == EINTR);
   if (got < 0) throwErrno("cannot read the file");
-  if (got == 0 && measured_) {
+  if (got == 0) {
     // The end of a file that has shrunk since it was measured is not the end of its data.
     expectMeasured(state());
     // Nor is an end before the measured size of a file that has not changed: files under
     // /sys hold fewer bytes than their size says.
     const off_t at = ::lseek(fd_.get(), 0, SEEK_CUR);
-    if (at >= 0 && at < measured_->size) {
+    if (at >= 0 && at < measured_.size) {
       throw UnsendableFile(name_ + " holds only " + std::to_string(at) + " of the " +
-                           std::to_string(measured_->size) + " bytes that its size says");
+                           std::to_string(measured_.size) + " bytes that its size says");
     }
   }
   return static_cast<std::size_t>(got);

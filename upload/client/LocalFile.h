@@ -51,7 +51,7 @@ struct FileState {
   Time modified{};
 
   // The state of the file that `path` names, symbolic links followed, measured without
-  // opening it. Throws std::filesystem::filesystem_error when it cannot be read.
+  // opening it. Throws std::system_error when it cannot be read.
   static FileState of(const std::filesystem::path& path);
   // The state of the open file `fd`. Throws std::system_error when it cannot be read.
   static FileState of(int fd);
@@ -66,8 +66,9 @@ struct FileState {
   std::optional<std::string> changeTo(const FileState& now) const;
 };
 
-// A file that cannot be sent as it is: the path names something other than a regular
-// file, or the file is no longer what was measured. The message begins with the path.
+// A file that cannot be sent as it is: the argument names no file, or something other
+// than a regular file, or the file is no longer what was measured. The message names
+// the path as the user gave it.
 //
 // Immutable once thrown; safe to read from any thread.
 class UnsendableFile : public std::runtime_error {
@@ -78,14 +79,12 @@ class UnsendableFile : public std::runtime_error {
 
 // Throws UnsendableFile, its message beginning with `name` (the path as the user gave
 // it), when `path` no longer names the file `measured` unchanged ("<name> was removed",
-// "<name> was replaced", ...); std::filesystem::filesystem_error when the path cannot be
-// looked at. Opens nothing, so it needs no read permission.
+// "<name> was replaced", ...); std::system_error when the path cannot be looked at. Opens nothing, so it needs no read permission.
 void expectUnchanged(const std::filesystem::path& path, const FileState& measured,
                      const std::string& name);
 
-// A stream over a file opened for reading only: it reads from the file's read position
-// onward and reports the end of data at the end of the file. The stream owns the file
-// descriptor; close() releases it, and so does destruction if close() was not called.
+// Reads a file from its read position to its end. Owns the file descriptor; close()
+// releases it, and so does destruction if close() was not called.
 //
 // Callers read in small chunks (the HTTP client takes 4096 bytes at a time), and one
 // system call per small chunk would cost several times what the copying does. So the
@@ -100,22 +99,19 @@ class FileInputStream final : public InputStream {
   // Bytes read from the file by one system call (at most), when a caller asks for less.
   static constexpr std::size_t kBlockSize = 256 * 1024;
 
-  // Opens `path` for reading only, positioned at its start. The open never waits: a
-  // FIFO or a device found at the path is opened at once, and its reads stay
-  // non-blocking (they fail rather than wait for a writer); only a regular file gets
-  // ordinary reads. Throws std::system_error when the file cannot be opened.
-  explicit FileInputStream(const std::filesystem::path& path);
-
-  // Opens `path` as above, which must still be the file that was `measured`,
-  // unchanged: what the path names is looked at before it is opened, so that whatever
-  // replaced the file is not even opened in all but a narrow race, and the open file
-  // is checked again. Later, a read that meets the end of the file checks it once more,
-  // so that a file that shrank while it was read fails rather than passing for a part
-  // that reaches past its end, and so does an end before the measured size ("<name>
-  // holds only 23 of the 4096 bytes that its size says"). Throws UnsendableFile, its
-  // message beginning with
-  // `name` (the path as the user gave it), when the file was removed or is no longer
-  // the file measured, and std::system_error when it cannot be opened.
+  // Opens `path` for reading only, positioned at its start; it must still name the file
+  // `measured`, unchanged. The path is looked at before the open, so that whatever
+  // replaced the file is not even opened in all but a narrow race, and the open file is
+  // checked again. The open never waits: a FIFO or device is opened at once and its
+  // reads fail rather than wait for a writer; a regular file gets ordinary reads.
+  //
+  // A read that meets the end of the file checks it once more: a file that shrank, or
+  // whose data ends before its measured size ("<name> holds only 23 of the 4096 bytes
+  // that its size says"), fails rather than passing for a part that reaches past its end.
+  //
+  // Throws UnsendableFile, its message beginning with `name` (the path as the user gave
+  // it), when the file was removed or is no longer the file measured, and
+  // std::system_error when it cannot be looked at or opened.
   FileInputStream(const std::filesystem::path& path, const FileState& measured, std::string name);
 
   // Sets the read position to `offset`, which may lie past the end of the file (reads
@@ -142,11 +138,10 @@ class FileInputStream final : public InputStream {
   void close() override;
 
  private:
-  // Opens `path` into fd_, never waiting; for a measured file, a missing one is an
-  // UnsendableFile ("<name> was removed").
+  // Opens `path` into fd_, never waiting; a missing file is an UnsendableFile ("<name>
+  // was removed").
   void open(const std::filesystem::path& path);
-  // Throws UnsendableFile when `now` is not the file measured, unchanged; does nothing
-  // when the stream was opened without a measurement.
+  // Throws UnsendableFile when `now` is not the file measured, unchanged.
   void expectMeasured(const FileState& now) const;
   // Returns fd_, or throws std::system_error(EBADF) once the stream is closed.
   int openDescriptor() const;
@@ -158,9 +153,8 @@ class FileInputStream final : public InputStream {
   // at the end of the file. Throws std::system_error on a read failure.
   std::size_t readFile(std::span<std::byte> into);
 
-  // The file as it was measured, and the path as the user gave it; set only by the
-  // measuring constructor.
-  std::optional<FileState> measured_;
+  // The file as it was measured, and the path as the user gave it.
+  FileState measured_;
   std::string name_;
   // The open file descriptor, or -1 once closed.
   // Closed by close(), or on destruction (ignoring a failure) if close() was not called.

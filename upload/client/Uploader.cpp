@@ -3,7 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <iostream>
-#include <new>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -47,7 +47,7 @@ std::unique_ptr<FileInputStream> openMeasured(const std::filesystem::path& path,
 
 // After the last part: throws "Failed to upload <path>" unless the path still names
 // the file measured, unchanged, and `file` holds no byte past the measured size.
-void expectStillAsMeasured(const std::filesystem::path& path, const FileState& measured,
+void expectUnchangedWithNothingPastItsSize(const std::filesystem::path& path, const FileState& measured,
                            FileInputStream& file) {
   asUploadFailure(path, [&] {
     // The path must still name the file, and the open file must not have changed: what
@@ -104,9 +104,8 @@ bool Uploader::upload(const std::filesystem::path& path) {
         out_ << "Upload failed! " << utils::printable(answer.statusLine()) << '\n' << std::flush;
         return false;
       }
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (...) {
+    } catch (const HttpException&) {
+      // Every failure of the exchange, whatever its cause, abandons this file only.
       out_ << "Failed to upload\n" << std::flush;
       writeFailureReport(err_, std::current_exception());
       return false;
@@ -115,7 +114,7 @@ bool Uploader::upload(const std::filesystem::path& path) {
   }
 
   if (!whole) whole = openMeasured(path, measured);
-  expectStillAsMeasured(path, measured, *whole);
+  expectUnchangedWithNothingPastItsSize(path, measured, *whole);
   service.finished(newFinished(response.getId()));
   out_ << path.native() << " uploaded successfully." << std::flush;
   return true;
@@ -129,7 +128,7 @@ api::UploadRequest Uploader::newUpload(const std::filesystem::path& path,
   }
   const auto name = command_line_path::lastElement(path);
   if (!name) {
-    throw std::invalid_argument("The path " + path.native() + " names no file");
+    throw UnsendableFile("The path " + path.native() + " names no file");
   }
   auto builder = api::UploadRequest::newBuilder();
   // The field holds UTF-8 text, which a file name on Linux need not be.

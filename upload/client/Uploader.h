@@ -18,9 +18,8 @@
 
 namespace com::corvanta::upload::client {
 
-// Carries files, one at a time, from the local disk to the upload service: opens an
-// upload, sends every part the service lists as the body of an HTTP PUT, one after the
-// other, tells the service that the upload has finished, and writes the file's lines.
+// Uploads one file per call: opens the upload, PUTs its parts in order, reports it
+// finished, and prints the file's console lines.
 //
 // It owns the run's two connections, the service channel (through its stub) and the
 // HTTP client; neither is closed explicitly. Used from one thread only (the main
@@ -44,22 +43,22 @@ class Uploader {
 
   // Uploads the file at `path` and returns true when every part was sent and the
   // service was told so. Returns false when the file was abandoned: a part was answered
-  // with a status other than 200, or sending it failed (then "Failed to upload" and the
-  // failure's report are written). Every other failure propagates: the file's size
-  // cannot be read, the path is the root or names no regular file, a service call fails
-  // (StatusRuntimeException), a part's URL is no valid URI, a part's body cannot be
-  // made, the file has changed since it was measured (at a part's open, or after the
-  // last part), or it holds more bytes than its measured size; after the last part the
-  // service is then not told that the upload has finished.
+  // with a status other than 200, or its exchange failed (an HttpException, whatever
+  // the cause; then "Failed to upload" and the failure's report are written). Every
+  // other failure propagates and ends the run: newUpload's, a failed service call
+  // (StatusRuntimeException), a part's URL that is no valid URI, newBody's, and the
+  // file changed since it was measured or holding more than its measured size when
+  // checked after the last part; the service is then not told that the upload has
+  // finished.
   bool upload(const std::filesystem::path& path);
 
   // The request that opens the upload of the file at `path`: its last path element,
   // with what is not valid UTF-8 replaced (utils::toValidUtf8), and its size in bytes
   // (links followed). Stores what was measured of the file in `measured` unless it is
-  // null; the file is not opened. Throws std::invalid_argument for the root directory,
-  // std::filesystem::filesystem_error when the size cannot be read and UnsendableFile
-  // ("<path> is a directory", "<path> is not a regular file (a FIFO)", ...) when the
-  // path names no regular file.
+  // null; the file is not opened. Throws UnsendableFile when the path names no file that
+  // can be uploaded: the empty argument, the root ("The path / names no file"), or what
+  // is no regular file ("<path> is a directory", "<path> is not a regular file (a
+  // FIFO)", ...); std::system_error when the size cannot be read.
   api::UploadRequest newUpload(const std::filesystem::path& path,
                                FileState* measured = nullptr) const;
 
