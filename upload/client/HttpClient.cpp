@@ -85,9 +85,6 @@ struct Transfer {
   long statusCode = 0;
   // Body bytes written to the connection when the answer came.
   curl_off_t writtenAtAnswer = 0;
-  // The answer decided the request on its own: it came early, or it was not 200. The
-  // exchange was cut off there.
-  bool cutAtAnswer = false;
   // When the answer came, by the clock.
   std::int64_t answeredAt = 0;
   std::int64_t drained = 0;
@@ -229,11 +226,7 @@ std::size_t onHeader(char* buffer, std::size_t size, std::size_t items, void* da
   // An answer before the whole body went out, or any status but 200, settles the
   // request: nothing more is sent or read, and libcurl closes the connection of an
   // exchange that a callback cut off.
-  if (written < t.declared || code != 200) {
-    t.cutAtAnswer = true;
-    return 0;
-  }
-  return n;
+  return written < t.declared || code != 200 ? 0 : n;
 }
 
 int onProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
