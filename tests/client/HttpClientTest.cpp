@@ -141,7 +141,7 @@ class HttpClientTest : public ::testing::Test {
   std::shared_ptr<std::vector<std::int64_t>> fileCloses_ =
       std::make_shared<std::vector<std::int64_t>>();
   std::shared_ptr<PatternInputStream::Log> log_ = std::make_shared<PatternInputStream::Log>();
-  const MonotonicClock clock_;
+  const MonotonicClock clock_{};
   HttpClient client_{HttpClient::Options{}, clock_};
 };
 

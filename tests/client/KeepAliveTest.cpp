@@ -60,7 +60,7 @@ KeepAlive keepAliveWhilePeerIsSilent(const HttpClient::Options& options) {
     connection.close();
   });
 
-  const MonotonicClock clock;
+  const MonotonicClock clock{};
   HttpClient client(options, clock);
   auto log = std::make_shared<PatternInputStream::Log>();
   // Larger than any socket buffer: the client is still sending when the server stops.
