@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -184,11 +187,24 @@ TEST_F(UploaderTest, BodyOfAFileChangedSinceItWasMeasuredIsRefused) {
     // What the cause says after the path; empty: the body is made.
     std::string what;
   };
+  // Why the case being run cannot be made on this machine; empty when it was made.
+  std::string cannotMake;
   const std::vector<Case> cases = {
       {"unchanged", [] {}, ""},
       // What moves only the inode's change time leaves the content as it was.
       {"permissions changed", [&] { ASSERT_EQ(::chmod(path.c_str(), 0400), 0); }, ""},
-      {"owner changed", [&] { ASSERT_EQ(::chown(path.c_str(), 1, 1), 0); }, ""},
+      // Root gives the file to another owner. Anyone else may give it the owner and group
+      // it already has, which stamps the change time all the same.
+      {"owner changed",
+       [&] {
+         if (::geteuid() == 0 && ::chown(path.c_str(), 1, 1) == 0) return;
+         struct stat info {};
+         ASSERT_EQ(::stat(path.c_str(), &info), 0);
+         if (::chown(path.c_str(), info.st_uid, info.st_gid) != 0) {
+           cannotMake = std::string("chown: ") + std::strerror(errno);
+         }
+       },
+       ""},
       {"extended attribute set",
        [&] { ASSERT_EQ(::setxattr(path.c_str(), "user.note", "x", 1, 0), 0); }, ""},
       {"hard link added", [&] { ASSERT_EQ(::link(path.c_str(), (path + ".link").c_str()), 0); },
@@ -229,6 +245,12 @@ TEST_F(UploaderTest, BodyOfAFileChangedSinceItWasMeasuredIsRefused) {
     // next one, so that whatever each case does moves the change time.
     waitForTheNextTimestamp(changedBefore);
     c.change();
+    if (!cannotMake.empty()) {
+      std::cout << "Case \"" << c.name << "\" left out, it cannot be made here: " << cannotMake
+                << "\n";
+      cannotMake.clear();
+      continue;
+    }
     if (c.what.empty() && c.name != "unchanged") {
       const timespec changedAfter = changeTime(path_);
       EXPECT_TRUE(changedAfter.tv_sec != changedBefore.tv_sec ||

@@ -82,6 +82,11 @@ struct Row {
   std::vector<std::string> calls{};
   // What the part server received, one summary() per request.
   std::vector<std::string> received{};
+  // The part server received either `received` or nothing at all. A request whose body
+  // fails at its first read leaves its head on the wire or not, depending on the HTTP
+  // library: libcurl 7 sends the head before it reads the body, libcurl 8 sends it
+  // together with the first body bytes.
+  bool headMayStayUnsent = false;
   std::size_t fileSize = 1000;
   RawHttpServer::Handler partServer = RawHttpServer::answerEach(kOk);
   ServiceCertificate certificate = ServiceCertificate::kBuiltIn;
@@ -268,7 +273,8 @@ std::vector<Row> table() {
     };
   };
   // A range that reaches past the end of the file: the body ends before its declared
-  // length, so the request is dropped after its head and the file is abandoned.
+  // length at its first read, so the request is dropped before any body byte leaves (at
+  // most its head does) and the file is abandoned.
   const auto pastTheEnd = [&](std::string name, std::int64_t offset, std::int64_t length,
                               std::string lengthText, std::int64_t delivered) {
     const std::string declared = std::to_string(length);
@@ -281,6 +287,7 @@ std::vector<Row> table() {
         .errFacts = {"ended after " + std::to_string(delivered) + " of its " + declared + " bytes"},
         .calls = hostileAbandoned,
         .received = {put(declared, 0)},
+        .headMayStayUnsent = true,
     };
   };
   // An answer that cannot be decoded fails the call and ends the run.
@@ -668,7 +675,8 @@ TEST_P(HostileAnswersTest, EndsCleanlyWithTheOutcomeOfTheTable) {
       EXPECT_GT(request.connection, 0);
     }
   }
-  EXPECT_TRUE(received == row.received) << ::testing::PrintToString(received).substr(0, 2000);
+  EXPECT_TRUE(received == row.received || (row.headMayStayUnsent && received.empty()))
+      << ::testing::PrintToString(received).substr(0, 2000);
   EXPECT_EQ(bystander.connectionCount(), 0);
 
   // Nothing local was created, written or touched, the uploaded files included.
