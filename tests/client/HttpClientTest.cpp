@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <future>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -495,8 +495,7 @@ TEST_F(HttpClientTest, HttpsServerIsCheckedAgainstThePlatformTrustStore) {
   // A certificate from a private authority that the platform does not trust.
   const test::TestPki pki;
   const auto issued = pki.issueServer("localhost", "127.0.0.1");
-  const auto certificate =
-      test::writeFile(dir_.path() / "server.crt", issued.certificatePem);
+  const auto certificate = test::writeFile(dir_.path() / "server.crt", issued.certificatePem);
   const auto key = test::writeFile(dir_.path() / "server.key", issued.privateKeyPem);
   httplib::SSLServer server(certificate.c_str(), key.c_str());
   server.Put("/p",
@@ -557,8 +556,8 @@ TEST_F(HttpClientTest, LongResponseBodyIsNotDrained) {
   HttpClient::Options options;
   options.maxDrainedResponseBytes = 1000;
   HttpClient client(options, clock_);
-  RawHttpServer server(RawHttpServer::answerEach(
-      RawHttpServer::reply("HTTP/1.1 200 OK", std::string(200000, 'x'))));
+  RawHttpServer server(
+      RawHttpServer::answerEach(RawHttpServer::reply("HTTP/1.1 200 OK", std::string(200000, 'x'))));
   for (int part = 0; part < 2; ++part) {
     *log_ = {};
     auto request = patternPut(server.url("/p"), PatternInputStream::Script(10), 10);

@@ -63,12 +63,11 @@ standin::StandInService::Settings standInSettings(const std::filesystem::path& o
 // Success when standard error `err` is empty and `facts` is, or when `err` is made of
 // failure reports (one per failed file) that together hold each of `facts`: each a line
 // "Error: ...", then only the lines of its causes and suppressed failures ("Caused by:
-// ..." or "Suppressed: ...", indented by two spaces per level), each ending in "\n". Nothing that gRPC, protobuf
-// or libcurl might write on their own passes. On a mismatch the message names what is
-// wrong.
+// ..." or "Suppressed: ...", indented by two spaces per level), each ending in "\n".
+// Nothing that gRPC, protobuf or libcurl might write on their own passes. On a mismatch
+// the message names what is wrong.
 ::testing::AssertionResult errorsMatch(const std::string& err,
                                        const std::vector<std::string>& facts);
-
 
 }  // namespace e2e
 

@@ -187,7 +187,8 @@ ScriptedUploadService::Settings serviceSettings(const Row& row, const Scene& sce
   settings.upload = [&row, scene](const auto& request, UploadResponse& response) {
     if (request.filename() == "after.bin") {
       response.set_id("after-id");
-      if (row.nextFileOnPartServer) ScriptedUploadService::addPart(response, scene.nextFileUrl, 0, 10);
+      if (row.nextFileOnPartServer)
+        ScriptedUploadService::addPart(response, scene.nextFileUrl, 0, 10);
       return grpc::Status::OK;
     }
     row.answer(scene, response);
@@ -313,17 +314,19 @@ std::vector<Row> table() {
         .certificate = certificate,
     };
   };
-  // A part of 8 MiB, more than the connection buffers hold, whose server stops taking
-  // the body part way through: how far the body got depends on timing.
+  // A part of 8 MiB (unless `size` says otherwise), more than the connection buffers
+  // hold, whose server stops taking the body part way through: how far the body got
+  // depends on timing. With `nextFileOnPartServer`, the next file goes to the same
+  // server and must not be held or failed by what this exchange left behind.
   const auto largeBodyCut = [&](std::string name, std::string outcome,
                                 std::vector<std::string> facts, RawHttpServer::Handler server,
-                                std::size_t size = 8 << 20) {
+                                std::size_t size = 8 << 20, bool nextFileOnPartServer = false) {
     const std::string declared = std::to_string(size);
-    return Row{
+    Row row{
         .name = std::move(name),
         .answer = onePart(partUrl, 0, size),
         .out = start + "\tPart 1/1: " + std::to_string(size >> 20) + "mb\n\t\t* @ *\n" + outcome +
-               kNextFileOut,
+               (nextFileOnPartServer ? kNextFileOnPartServerOut : kNextFileOut),
         .status = 1,
         .errFacts = std::move(facts),
         .calls = std::vector<std::string>{"upload(hostile.bin, " + declared + ")"} + kNextFileCalls,
@@ -331,36 +334,26 @@ std::vector<Row> table() {
         .fileSize = size,
         .partServer = std::move(server),
         .bodyCutAnywhere = true,
+        .nextFileOnPartServer = nextFileOnPartServer,
     };
+    if (nextFileOnPartServer) row.received.push_back(kNextFilePut);
+    return row;
   };
-  // A part larger than the connection buffers hold, answered by `answer` as soon as its
+  // A part of 16 MiB (unless `size` says otherwise) answered by `answer` as soon as its
   // head has arrived, after which the server does `then`. Most of the part cannot have
-  // been written when the answer comes, so a 200 cannot count. The next file goes to
-  // the same server and must not be held or failed by what this exchange left behind.
+  // been written when the answer comes, so a 200 cannot count.
   const auto earlyAnswer = [&](std::string name, std::string answer,
                                std::function<void(RawHttpServer::Connection&)> then,
                                std::string outcome, std::vector<std::string> facts,
                                std::size_t size = 16 << 20) {
-    const std::string declared = std::to_string(size);
-    return Row{
-        .name = std::move(name),
-        .answer = onePart(partUrl, 0, size),
-        .out = start + "\tPart 1/1: " + std::to_string(size >> 20) + "mb\n\t\t* @ *\n" + outcome +
-               kNextFileOnPartServerOut,
-        .status = 1,
-        .errFacts = std::move(facts),
-        .calls = std::vector<std::string>{"upload(hostile.bin, " + declared + ")"} + kNextFileCalls,
-        .received = {putCut(declared), kNextFilePut},
-        .fileSize = size,
-        .partServer =
-            [answer, then](RawHttpServer::Connection& connection) {
-              if (!connection.readHead()) return;
-              connection.write(answer);
-              then(connection);
-            },
-        .bodyCutAnywhere = true,
-        .nextFileOnPartServer = true,
-    };
+    return largeBodyCut(
+        std::move(name), std::move(outcome), std::move(facts),
+        [answer, then](RawHttpServer::Connection& connection) {
+          if (!connection.readHead()) return;
+          connection.write(answer);
+          then(connection);
+        },
+        size, true);
   };
   const auto holdUnread = [](RawHttpServer::Connection& connection) { connection.holdUnread(); };
   const auto reset = [](RawHttpServer::Connection& connection) { connection.close(); };
@@ -557,8 +550,8 @@ std::vector<Row> table() {
           64 << 20),
       // HTTP/1.1 lets a server answer first and read the body after, but a 200 that came
       // before the part was written cannot vouch for it.
-      earlyAnswer("PartServerAnswering200FirstThenReadingTheBody", kOk, readToEnd, failed,
-                  earlyOk, 64 << 20),
+      earlyAnswer("PartServerAnswering200FirstThenReadingTheBody", kOk, readToEnd, failed, earlyOk,
+                  64 << 20),
       earlyAnswer("EarlyOkThenNothingRead", kOk, holdUnread, failed, earlyOk),
       // Whether the answer or the reset of the unread part reaches the uploader first is
       // the system's choice; either way the part failed.

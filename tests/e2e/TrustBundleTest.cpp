@@ -78,7 +78,7 @@ TEST(TrustBundleTest, BundleWithANulByteIsRefusedWhenPacked) {
   const auto packed = dir.path() / "packed.cpp";
   const std::string comment = "# certificates of the service\n";
   writeFile(bundle, comment + std::string(1, '\0') +
-                             readFile(std::filesystem::path(UPLOADER_E2E_PKI_DIR) / "bundle.crt"));
+                        readFile(std::filesystem::path(UPLOADER_E2E_PKI_DIR) / "bundle.crt"));
 
   subprocess::Options pack;
   pack.executable = UPLOAD_CMAKE_COMMAND;

@@ -7,7 +7,6 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-
 namespace com::corvanta::upload::test {
 
 // A throw-away certificate authority for tests that talk TLS on loopback.

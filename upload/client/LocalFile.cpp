@@ -35,7 +35,8 @@ FileState stateOf(const struct stat& info) {
 FileState FileState::of(const std::filesystem::path& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
-    throw std::system_error(errno, std::generic_category(), "cannot read the state of " + path.string());
+    throw std::system_error(errno, std::generic_category(),
+                            "cannot read the state of " + path.string());
   }
   return stateOf(info);
 }

@@ -79,7 +79,8 @@ class UnsendableFile : public std::runtime_error {
 
 // Throws UnsendableFile, its message beginning with `name` (the path as the user gave
 // it), when `path` no longer names the file `measured` unchanged ("<name> was removed",
-// "<name> was replaced", ...); std::system_error when the path cannot be looked at. Opens nothing, so it needs no read permission.
+// "<name> was replaced", ...); std::system_error when the path cannot be looked at.
+// Opens nothing, so it needs no read permission.
 void expectUnchanged(const std::filesystem::path& path, const FileState& measured,
                      const std::string& name);
 

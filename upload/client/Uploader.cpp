@@ -47,8 +47,8 @@ std::unique_ptr<FileInputStream> openMeasured(const std::filesystem::path& path,
 
 // After the last part: throws "Failed to upload <path>" unless the path still names
 // the file measured, unchanged, and `file` holds no byte past the measured size.
-void expectUnchangedWithNothingPastItsSize(const std::filesystem::path& path, const FileState& measured,
-                           FileInputStream& file) {
+void expectUnchangedWithNothingPastItsSize(const std::filesystem::path& path,
+                                           const FileState& measured, FileInputStream& file) {
   asUploadFailure(path, [&] {
     // The path must still name the file, and the open file must not have changed: what
     // the service holds is then the file that the success text names. A read at the
@@ -151,18 +151,15 @@ api::FinishedRequest Uploader::newFinished(const std::string& uploadId) const {
 
 RequestBody Uploader::newBody(const std::filesystem::path& path, std::int64_t start,
                               std::int64_t length, const FileState& measured) const {
-  return asUploadFailure(path, [&] {
-    auto file = std::make_unique<FileInputStream>(path, measured, path.native());
-    file->position(start);
-    // The clock starts before the request goes out, so reaching the server counts into
-    // the first interval and into the average rate.
-    const std::int64_t startTime = clock_->nanoTime();
-    auto part = std::make_unique<BoundedInputStream>(std::move(file), length);
-    auto progress =
-        std::make_unique<PartProgressStream>(std::move(part), kProgressIntervalSeconds,
-                                             std::chrono::seconds{1}, startTime, *clock_, out_);
-    return RequestBody(std::move(progress), length);
-  });
+  auto file = openMeasured(path, measured);
+  asUploadFailure(path, [&] { file->position(start); });
+  // The clock starts before the request goes out, so reaching the server counts into
+  // the first interval and into the average rate.
+  const std::int64_t startTime = clock_->nanoTime();
+  auto part = std::make_unique<BoundedInputStream>(std::move(file), length);
+  auto progress = std::make_unique<PartProgressStream>(
+      std::move(part), kProgressIntervalSeconds, std::chrono::seconds{1}, startTime, *clock_, out_);
+  return RequestBody(std::move(progress), length);
 }
 
 }  // namespace com::corvanta::upload::client
